@@ -1,0 +1,197 @@
+#include "headless_display.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "desktop_events.h"
+#include "png_file.h"
+#include "trace.h"
+
+namespace belvo::headless {
+namespace {
+
+constexpr int64_t kNever = INT64_MAX;
+
+}  // namespace
+
+HeadlessDisplay::HeadlessDisplay(HeadlessConfig config)
+    : config_(std::move(config)),
+      screen_(config_.screen_width, config_.screen_height),
+      start_(std::chrono::steady_clock::now()) {}
+
+int64_t HeadlessDisplay::NowMs() {
+  if (!config_.realtime) return virtual_now_;
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+RECT HeadlessDisplay::ScreenRect() { return RECT{0, 0, config_.screen_width, config_.screen_height}; }
+RECT HeadlessDisplay::WorkArea() { return config_.work_area; }
+int HeadlessDisplay::DotsPerInch() { return config_.dpi; }
+
+void HeadlessDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
+  ScreenWindow entry;
+  entry.handle = window;
+  entry.number = facts.number;
+  entry.class_name = facts.class_name;
+  entry.ex_style = facts.ex_style;
+  entry.rect = facts.rect;
+  screen_.windows().push_back(entry);
+  trace::Event("create")
+      .Int("hwnd", facts.number)
+      .Str("class", facts.class_name)
+      .Str("title", facts.title)
+      .Uint("style", facts.style)
+      .Uint("exstyle", facts.ex_style)
+      .Int("x", facts.rect.left)
+      .Int("y", facts.rect.top)
+      .Int("w", facts.rect.right - facts.rect.left)
+      .Int("h", facts.rect.bottom - facts.rect.top)
+      .Int("owner", facts.owner_number);
+}
+
+void HeadlessDisplay::WindowShown(HWND window, int command) {
+  ScreenWindow* entry = screen_.Find(window);
+  if (entry == nullptr) return;
+  entry->shown = command != SW_HIDE;
+  trace::Event("show").Int("hwnd", entry->number).Int("cmd", command);
+}
+
+void HeadlessDisplay::WindowMoved(HWND window, const RECT& rect) {
+  ScreenWindow* entry = screen_.Find(window);
+  if (entry == nullptr) return;
+  entry->rect = rect;
+  trace::Event("move")
+      .Int("hwnd", entry->number)
+      .Int("x", rect.left)
+      .Int("y", rect.top)
+      .Int("w", rect.right - rect.left)
+      .Int("h", rect.bottom - rect.top);
+}
+
+void HeadlessDisplay::WindowPresented(HWND window, const PushedPicture& picture) {
+  ScreenWindow* entry = screen_.Find(window);
+  if (entry == nullptr) return;
+  size_t bytes = static_cast<size_t>(picture.width) * picture.height * 4;
+  entry->pixels.assign(picture.pixels, picture.pixels + bytes);
+  entry->picture_width = picture.width;
+  entry->picture_height = picture.height;
+  entry->constant_alpha = picture.constant_alpha;
+  if (!trace::Enabled()) return;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32_z(crc, picture.pixels, bytes);
+  int64_t opaque = 0;
+  for (size_t i = 3; i < bytes; i += 4) opaque += picture.pixels[i] > 0;
+  trace::Event("present")
+      .Int("hwnd", entry->number)
+      .Int("x", entry->rect.left)
+      .Int("y", entry->rect.top)
+      .Int("w", picture.width)
+      .Int("h", picture.height)
+      .Int("alpha", picture.constant_alpha)
+      .Uint("crc", crc)
+      .Int("opaque", opaque);
+}
+
+void HeadlessDisplay::WindowDestroyed(HWND window) {
+  auto& windows = screen_.windows();
+  for (auto it = windows.begin(); it != windows.end(); ++it) {
+    if (it->handle != window) continue;
+    trace::Event("destroy").Int("hwnd", it->number);
+    windows.erase(it);
+    return;
+  }
+}
+
+void HeadlessDisplay::Wait(int64_t deadline_ms) {
+  int64_t now = NowMs();
+  // Nothing of the card's own is due now: a scripted action of this moment goes next.
+  if (next_action_ < config_.script.size() && config_.script[next_action_].time_ms <= now) {
+    RunAction(config_.script[next_action_++]);
+    return;
+  }
+  int64_t target = deadline_ms >= 0 ? deadline_ms : kNever;
+  if (next_action_ < config_.script.size()) target = std::min(target, config_.script[next_action_].time_ms);
+  bool ends = target > config_.until_ms;
+  if (ends) target = config_.until_ms;
+
+  if (config_.realtime) {
+    SleepUntil(target);
+    if (NowMs() < target) return;  // woken early: the card looks at its queue again
+  } else {
+    virtual_now_ = std::max(virtual_now_, target);
+  }
+  if (ends) {
+    trace::Event("stop");
+    if (on_stop_) {
+      on_stop_();
+    } else {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+  }
+}
+
+void HeadlessDisplay::SleepUntil(int64_t target_ms) {
+  std::unique_lock guard(wake_lock_);
+  wake_signal_.wait_until(guard, start_ + std::chrono::milliseconds(target_ms), [&] { return woken_; });
+  woken_ = false;
+}
+
+void HeadlessDisplay::Wake() {
+  {
+    std::lock_guard guard(wake_lock_);
+    woken_ = true;
+  }
+  wake_signal_.notify_all();
+}
+
+void HeadlessDisplay::RunAction(const ScriptAction& action) {
+  using Kind = ScriptAction::Kind;
+  switch (action.kind) {
+    case Kind::kLeftClick:
+    case Kind::kRightClick:
+      Click(action);
+      break;
+    case Kind::kWorkArea:
+      config_.work_area = action.work_area;
+      user32::BroadcastSettingChange();
+      break;
+    case Kind::kShot:
+      Shot(action.text);
+      break;
+    case Kind::kClose:
+      if (HWND window = user32::FindWindowOfClass(action.text)) PostMessageA(window, WM_CLOSE, 0, 0);
+      break;
+    case Kind::kDestroy:
+      if (HWND window = user32::FindWindowOfClass(action.text)) DestroyWindow(window);
+      break;
+  }
+}
+
+// The button goes up at a screen point: the window under it that shows
+// something there and takes input gets the message in its own coordinates.
+void HeadlessDisplay::Click(const ScriptAction& action) {
+  bool left = action.kind == ScriptAction::Kind::kLeftClick;
+  const ScreenWindow* target = screen_.WindowAt(action.point.x, action.point.y);
+  trace::Event("input")
+      .Str("kind", left ? "lbuttonup" : "rbuttonup")
+      .Int("x", action.point.x)
+      .Int("y", action.point.y)
+      .Int("hwnd", target ? target->number : 0);
+  if (target == nullptr) return;
+  int client_x = action.point.x - target->rect.left;
+  int client_y = action.point.y - target->rect.top;
+  user32::QueueInput(target->handle, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, MAKELPARAM(client_x, client_y));
+}
+
+void HeadlessDisplay::Shot(const std::string& path) {
+  std::vector<uint8_t> rgb = screen_.Composite(config_.work_area);
+  std::string error;
+  if (!WritePngRgb(path, screen_.width(), screen_.height(), rgb, error))
+    std::fprintf(stderr, "belvo3-sim: cannot write the shot %s: %s\n", path.c_str(), error.c_str());
+}
+
+}  // namespace belvo::headless

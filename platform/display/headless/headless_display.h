@@ -1,0 +1,73 @@
+// The headless display: a virtual screen on a virtual clock.
+//
+// The clock starts at 0. When the card has nothing to do, the clock jumps to
+// the next due timer or scripted action; a minute of card takes milliseconds
+// and is the same every time. With `realtime` the clock follows the wall
+// clock instead, for tests that run a second process beside the card.
+// Scripted actions at a moment come after the card's own events of that
+// moment. When the next thing lies past `until_ms` the run stops there: the
+// trace gets "stop" and the process exits 0 without the card's teardown.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "display.h"
+#include "script.h"
+#include "virtual_screen.h"
+
+namespace belvo::headless {
+
+struct HeadlessConfig {
+  int screen_width = 1920;
+  int screen_height = 1080;
+  RECT work_area{0, 0, 1920, 1040};
+  int dpi = 96;
+  bool realtime = false;
+  int64_t until_ms = 60000;
+  std::vector<ScriptAction> script;
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  explicit HeadlessDisplay(HeadlessConfig config);
+
+  int64_t NowMs() override;
+  RECT ScreenRect() override;
+  RECT WorkArea() override;
+  int DotsPerInch() override;
+
+  void WindowCreated(HWND window, const WindowFacts& facts) override;
+  void WindowShown(HWND window, int command) override;
+  void WindowMoved(HWND window, const RECT& rect) override;
+  void WindowPresented(HWND window, const PushedPicture& picture) override;
+  void WindowDestroyed(HWND window) override;
+
+  void Wait(int64_t deadline_ms) override;
+  void Wake() override;
+
+  VirtualScreen& screen() { return screen_; }
+  // What happens when the run reaches its end; by default the process exits.
+  void set_on_stop(std::function<void()> on_stop) { on_stop_ = std::move(on_stop); }
+
+ private:
+  void RunAction(const ScriptAction& action);
+  void Click(const ScriptAction& action);
+  void Shot(const std::string& path);
+  void SleepUntil(int64_t target_ms);
+
+  HeadlessConfig config_;
+  VirtualScreen screen_;
+  size_t next_action_ = 0;
+  int64_t virtual_now_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::mutex wake_lock_;
+  std::condition_variable wake_signal_;
+  bool woken_ = false;
+  std::function<void()> on_stop_;
+};
+
+}  // namespace belvo::headless

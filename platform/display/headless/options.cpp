@@ -1,0 +1,91 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace belvo::headless {
+
+const char kUsage[] =
+    "usage: belvo3-sim [--screen WxH] [--workarea L,T,R,B] [--dpi N] [--script FILE] [--until MS]\n"
+    "                  [--trace FILE|-] [--realtime]\n";
+
+namespace {
+
+// Whole numbers separated by `separator`, exactly `count` of them.
+std::optional<std::vector<int64_t>> NumberList(const std::string& text, char separator, size_t count) {
+  std::vector<int64_t> values;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (true) {
+    int64_t value = 0;
+    auto [next, error] = std::from_chars(p, end, value);
+    if (error != std::errc() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    values.push_back(value);
+    p = next;
+    if (p == end) break;
+    if (*p != separator) return std::nullopt;
+    ++p;
+  }
+  if (values.size() != count) return std::nullopt;
+  return values;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+  ParsedOptions parsed;
+  SimOptions& o = parsed.options;
+  bool work_area_given = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    auto fail = [&](const std::string& message) {
+      parsed.error = message;
+      return parsed;
+    };
+    if (name == "--realtime") {
+      o.realtime = true;
+      continue;
+    }
+    if (name == "--help" || name == "-h") {
+      o.help = true;
+      continue;
+    }
+    bool takes_value = name == "--screen" || name == "--workarea" || name == "--dpi" || name == "--script" ||
+                       name == "--until" || name == "--trace";
+    if (!takes_value) return fail("unknown option '" + name + "'");
+    if (i + 1 >= arguments.size()) return fail(name + " needs a value");
+    const std::string& value = arguments[++i];
+    if (name == "--screen") {
+      auto n = NumberList(value, 'x', 2);
+      if (!n || (*n)[0] < 1 || (*n)[1] < 1 || (*n)[0] > 16384 || (*n)[1] > 16384)
+        return fail("--screen takes WIDTHxHEIGHT between 1 and 16384, got '" + value + "'");
+      o.screen_width = static_cast<int>((*n)[0]);
+      o.screen_height = static_cast<int>((*n)[1]);
+    } else if (name == "--workarea") {
+      auto n = NumberList(value, ',', 4);
+      if (!n || (*n)[0] >= (*n)[2] || (*n)[1] >= (*n)[3])
+        return fail("--workarea takes LEFT,TOP,RIGHT,BOTTOM with right > left and bottom > top, got '" + value + "'");
+      o.work_area = RECT{static_cast<LONG>((*n)[0]), static_cast<LONG>((*n)[1]), static_cast<LONG>((*n)[2]),
+                         static_cast<LONG>((*n)[3])};
+      work_area_given = true;
+    } else if (name == "--dpi") {
+      auto n = NumberList(value, ',', 1);
+      if (!n || (*n)[0] < 24 || (*n)[0] > 960) return fail("--dpi takes a number from 24 to 960, got '" + value + "'");
+      o.dpi = static_cast<int>((*n)[0]);
+    } else if (name == "--until") {
+      auto n = NumberList(value, ',', 1);
+      if (!n || (*n)[0] < 0) return fail("--until takes milliseconds, got '" + value + "'");
+      o.until_ms = (*n)[0];
+    } else if (name == "--script") {
+      o.script_path = value;
+    } else {
+      o.trace_path = value;
+    }
+  }
+  // Without a work area of its own, the screen keeps a 40-pixel taskbar at the bottom.
+  if (!work_area_given)
+    o.work_area = RECT{0, 0, o.screen_width, o.screen_height > 40 ? o.screen_height - 40 : o.screen_height};
+  return parsed;
+}
+
+}  // namespace belvo::headless

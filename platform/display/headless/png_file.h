@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace belvo::headless {
+
+// Writes 8-bit RGB rows (top-down) as a PNG; false with `error` set when the
+// file cannot be written.
+bool WritePngRgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                 std::string& error);
+
+}  // namespace belvo::headless

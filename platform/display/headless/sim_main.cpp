@@ -1,0 +1,75 @@
+// belvo3-sim: the card on the headless display.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "headless_display.h"
+#include "options.h"
+#include "script.h"
+#include "trace.h"
+
+namespace {
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "belvo3-sim: %s\n%s", problem.c_str(), belvo::headless::kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace belvo::headless;
+  ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (parsed.error) return Usage(*parsed.error);
+  const SimOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  HeadlessConfig config;
+  config.screen_width = options.screen_width;
+  config.screen_height = options.screen_height;
+  config.work_area = options.work_area;
+  config.dpi = options.dpi;
+  config.realtime = options.realtime;
+  config.until_ms = options.until_ms;
+  if (!options.script_path.empty()) {
+    std::ifstream in(options.script_path, std::ios::binary);
+    if (!in) return Usage("cannot read the script " + options.script_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    ParsedScript script = ParseScript(text.str());
+    if (script.error) {
+      std::fprintf(stderr, "belvo3-sim: %s:%d: %s\n", options.script_path.c_str(), script.error->line,
+                   script.error->message.c_str());
+      return 2;
+    }
+    config.script = std::move(script.actions);
+  }
+
+  FILE* trace_file = nullptr;
+  if (options.trace_path == "-") {
+    trace_file = stdout;
+  } else if (!options.trace_path.empty()) {
+    trace_file = std::fopen(options.trace_path.c_str(), "w");
+    if (trace_file == nullptr) return Usage("cannot write the trace " + options.trace_path);
+  }
+  if (trace_file != nullptr) {
+    // With a second process watching, every event is on disk as it happens.
+    if (options.realtime) std::setvbuf(trace_file, nullptr, _IOLBF, 0);
+    belvo::trace::SetSink([trace_file](const std::string& line) {
+      std::fputs(line.c_str(), trace_file);
+      std::fputc('\n', trace_file);
+    });
+  }
+
+  static HeadlessDisplay display(std::move(config));
+  belvo::SetDisplay(&display);
+  int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
+  belvo::trace::Event("exit").Int("code", code);
+  if (trace_file != nullptr) std::fflush(trace_file);
+  return code;
+}

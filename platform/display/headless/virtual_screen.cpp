@@ -1,0 +1,76 @@
+#include "virtual_screen.h"
+
+namespace belvo::headless {
+namespace {
+
+int Scale(int value, int alpha) { return (value * alpha + 127) / 255; }
+
+}  // namespace
+
+VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(height) {}
+
+ScreenWindow* VirtualScreen::Find(HWND handle) {
+  for (ScreenWindow& window : windows_)
+    if (window.handle == handle) return &window;
+  return nullptr;
+}
+
+int VirtualScreen::AlphaAt(const ScreenWindow& window, int x, int y) {
+  int column = x - window.rect.left;
+  int row = y - window.rect.top;
+  if (column < 0 || row < 0 || column >= window.picture_width || row >= window.picture_height) return 0;
+  if (x >= window.rect.right || y >= window.rect.bottom) return 0;
+  uint8_t alpha = window.pixels[(static_cast<size_t>(row) * window.picture_width + column) * 4 + 3];
+  return Scale(alpha, window.constant_alpha);
+}
+
+const ScreenWindow* VirtualScreen::WindowAt(int x, int y) const {
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    if (!it->shown || (it->ex_style & WS_EX_TRANSPARENT) != 0) continue;
+    if (AlphaAt(*it, x, y) > 0) return &*it;
+  }
+  return nullptr;
+}
+
+std::vector<uint8_t> VirtualScreen::Composite(const RECT& work) const {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      uint8_t* out = &rgb[(static_cast<size_t>(y) * width_ + x) * 3];
+      bool in_work = x >= work.left && x < work.right && y >= work.top && y < work.bottom;
+      if (in_work) {  // a calm evening sky, lighter toward the bottom
+        int t = height_ > 1 ? y * 255 / (height_ - 1) : 0;
+        out[0] = static_cast<uint8_t>(52 + t * 60 / 255);
+        out[1] = static_cast<uint8_t>(78 + t * 70 / 255);
+        out[2] = static_cast<uint8_t>(118 + t * 72 / 255);
+      } else {  // the taskbar
+        out[0] = 34;
+        out[1] = 37;
+        out[2] = 44;
+      }
+    }
+  }
+  for (const ScreenWindow& window : windows_) {
+    if (!window.shown || window.pixels.empty()) continue;
+    for (int row = 0; row < window.picture_height; ++row) {
+      int y = window.rect.top + row;
+      if (y < 0 || y >= height_ || y >= window.rect.bottom) continue;
+      for (int column = 0; column < window.picture_width; ++column) {
+        int x = window.rect.left + column;
+        if (x < 0 || x >= width_ || x >= window.rect.right) continue;
+        const uint8_t* p = &window.pixels[(static_cast<size_t>(row) * window.picture_width + column) * 4];
+        int alpha = Scale(p[3], window.constant_alpha);
+        if (alpha == 0) continue;
+        uint8_t* out = &rgb[(static_cast<size_t>(y) * width_ + x) * 3];
+        // Premultiplied source over the screen: colour bytes are blue, green, red.
+        for (int c = 0; c < 3; ++c) {
+          int source = Scale(p[2 - c], window.constant_alpha);
+          out[c] = static_cast<uint8_t>(source + Scale(out[c], 255 - alpha));
+        }
+      }
+    }
+  }
+  return rgb;
+}
+
+}  // namespace belvo::headless

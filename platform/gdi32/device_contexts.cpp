@@ -1,0 +1,44 @@
+// Memory device contexts and selecting objects into them.
+#include "gdi_objects.h"
+#include "win32.h"
+
+using belvo::gdi::Bitmap;
+using belvo::gdi::DeviceContext;
+
+extern "C" HDC WINAPI CreateCompatibleDC(HDC) {
+  auto dc = std::make_unique<DeviceContext>();
+  dc->bitmap = belvo::gdi::DefaultBitmap();
+  return static_cast<HDC>(belvo::gdi::Add(std::move(dc)));
+}
+
+// A bitmap can be selected into one memory context at a time.
+extern "C" HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
+  DeviceContext* context = belvo::gdi::Find<DeviceContext>(dc);
+  if (context == nullptr || context->screen) return nullptr;
+  if (auto* bitmap = belvo::gdi::Find<Bitmap>(object)) {
+    if (object != context->bitmap && !bitmap->stock && belvo::gdi::IsSelected(object)) return nullptr;
+    HGDIOBJ previous = context->bitmap;
+    context->bitmap = object;
+    return previous;
+  }
+  return nullptr;
+}
+
+extern "C" BOOL WINAPI DeleteDC(HDC dc) {
+  if (belvo::gdi::Find<DeviceContext>(dc) == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  belvo::gdi::Take(dc);
+  return TRUE;
+}
+
+// Deleting an object that a context still holds fails, as on Windows.
+extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
+  belvo::gdi::GdiObject* found = belvo::gdi::Find(object);
+  if (found == nullptr || dynamic_cast<DeviceContext*>(found) != nullptr) return FALSE;
+  if (found->stock) return TRUE;
+  if (belvo::gdi::IsSelected(object)) return FALSE;
+  belvo::gdi::Take(object);
+  return TRUE;
+}

@@ -1,0 +1,94 @@
+// Bitmaps, icons and cursors from resources.
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "icons.h"
+#include "packed_dib.h"
+#include "win32.h"
+
+// Bitmaps always come as DIB sections at their stored size.
+extern "C" HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT) {
+  if (type != IMAGE_BITMAP || width != 0 || height != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HRSRC info = FindResourceA(instance, name, RT_BITMAP);
+  if (info == nullptr) return nullptr;
+  const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, info)));
+  HBITMAP bitmap = belvo::gdi::BitmapFromPackedDib(data, SizeofResource(instance, info));
+  if (bitmap == nullptr) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return bitmap;
+}
+
+namespace belvo::user32 {
+namespace {
+
+std::map<uintptr_t, Icon>& Icons() {
+  static auto* icons = new std::map<uintptr_t, Icon>();
+  return *icons;
+}
+
+uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadDword(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+}  // namespace
+
+const Icon* FindIcon(HICON icon) {
+  auto it = Icons().find(reinterpret_cast<uintptr_t>(icon));
+  return it == Icons().end() ? nullptr : &it->second;
+}
+
+// An icon group: a 6-byte header, then 14 bytes for each image, naming the
+// RT_ICON item that holds it.
+std::optional<Icon> ReadIconGroup(HINSTANCE instance, const uint8_t* group, size_t size) {
+  if (group == nullptr || size < 6 || ReadWord(group) != 0 || ReadWord(group + 2) != 1) return std::nullopt;
+  size_t count = ReadWord(group + 4);
+  if ((size - 6) / 14 < count) return std::nullopt;
+  Icon icon;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* entry = group + 6 + 14 * i;
+    IconImage image;
+    image.width = entry[0] == 0 ? 256 : entry[0];
+    image.height = entry[1] == 0 ? 256 : entry[1];
+    image.bits_per_pixel = ReadWord(entry + 6);
+    uint32_t declared = ReadDword(entry + 8);
+    uint16_t id = ReadWord(entry + 12);
+    HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(id), RT_ICON);
+    if (info == nullptr) return std::nullopt;
+    image.size = SizeofResource(instance, info);
+    if (image.size != declared) return std::nullopt;
+    image.data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, info)));
+    icon.images.push_back(image);
+  }
+  if (icon.images.empty()) return std::nullopt;
+  return icon;
+}
+
+}  // namespace belvo::user32
+
+extern "C" HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+  if (instance == nullptr) return nullptr;  // no system icons are used
+  HRSRC info = FindResourceA(instance, name, RT_GROUP_ICON);
+  if (info == nullptr) return nullptr;
+  const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, info)));
+  std::optional<belvo::user32::Icon> icon = belvo::user32::ReadIconGroup(instance, data, SizeofResource(instance, info));
+  if (!icon) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  static uintptr_t next = 0x20000;
+  uintptr_t value = next;
+  next += 4;
+  belvo::user32::Icons()[value] = *icon;
+  return reinterpret_cast<HICON>(value);
+}
+
+// Only the system's arrow is asked for; the display draws its own.
+extern "C" HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
+  if (instance != nullptr || name != IDC_ARROW) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<HCURSOR>(uintptr_t{0x1FFF0});
+}

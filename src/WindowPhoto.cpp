@@ -1,0 +1,5 @@
+#include "WindowPhoto.h"
+
+HWND PhotoWnd = nullptr;
+
+void DestroyPhotoWindow() { DestroyWindow(PhotoWnd); }

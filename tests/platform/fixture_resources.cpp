@@ -1,0 +1,69 @@
+// The resources of the platform tests: small bitmaps with known pixels, an
+// icon group, a named type.
+#include "fixture_resources.h"
+
+#include <cstring>
+
+namespace {
+
+void Put16(std::vector<unsigned char>& out, uint16_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back(v >> 8);
+}
+void Put32(std::vector<unsigned char>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::vector<unsigned char> MakePackedDib(int width, int height, int bits, const std::vector<unsigned char>& table,
+                                         const std::vector<unsigned char>& pixels) {
+  std::vector<unsigned char> out;
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, static_cast<uint16_t>(bits));
+  Put32(out, 0);
+  Put32(out, static_cast<uint32_t>(pixels.size()));
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, static_cast<uint32_t>(table.size() / 4));
+  Put32(out, 0);
+  out.insert(out.end(), table.begin(), table.end());
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+// 3 by 2, bottom-up: the bottom row first in memory.
+const std::vector<unsigned char> kTrueColour = MakePackedDib(3, 2, 32, {},
+                                                             {
+                                                                 10, 11, 12, 0,   20, 21, 22, 128, 30, 31, 32, 255,  // bottom
+                                                                 40, 41, 42, 1,   50, 51, 52, 2,   60, 61, 62, 3,    // top
+                                                             });
+// 5 by 2, bottom-up, 8-bit with a 3-entry table; rows padded to 8 bytes.
+const std::vector<unsigned char> kPalette = MakePackedDib(5, 2, 8, {1, 2, 3, 9, 40, 50, 60, 9, 200, 100, 0, 9},
+                                                          {
+                                                              0, 1, 2, 0, 1, 0, 0, 0,  // bottom
+                                                              2, 2, 1, 1, 0, 0, 0, 0,  // top
+                                                          });
+const std::vector<unsigned char> kTruncated = [] {
+  std::vector<unsigned char> dib = kTrueColour;
+  dib.resize(dib.size() - 1);
+  return dib;
+}();
+const std::vector<unsigned char> kIconImage = MakePackedDib(2, 4, 32, {}, std::vector<unsigned char>(16 + 8, 0));
+const std::vector<unsigned char> kIconGroup = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0,
+                                               static_cast<unsigned char>(kIconImage.size()), 0, 0, 0, 7, 0};
+const unsigned char kSound[] = "RIFF";
+
+const belvo::res::Resource kItems[] = {
+    {2, nullptr, 0, "TRUECOLOUR", 0x0409, kTrueColour.data(), static_cast<uint32_t>(kTrueColour.size())},
+    {2, nullptr, 0, "PALETTE", 0x0409, kPalette.data(), static_cast<uint32_t>(kPalette.size())},
+    {2, nullptr, 0, "TRUNCATED", 0x0409, kTruncated.data(), static_cast<uint32_t>(kTruncated.size())},
+    {3, nullptr, 7, nullptr, 0x0409, kIconImage.data(), static_cast<uint32_t>(kIconImage.size())},
+    {14, nullptr, 0, "MAIN", 0x0409, kIconGroup.data(), static_cast<uint32_t>(kIconGroup.size())},
+    {0, "WAVE", 0, "KISS", 0x0409, kSound, 4},
+};
+
+extern const belvo::res::ResourceTable belvo_module_resources = {kItems, sizeof kItems / sizeof kItems[0]};

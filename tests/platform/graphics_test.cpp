@@ -1,0 +1,161 @@
+// Bitmaps, device contexts, copying and layered presentation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "test_display.h"
+#include "win32.h"
+
+namespace {
+
+struct Bits {
+  BITMAP info{};
+  const BYTE* at(int memory_row, int column) const {
+    return static_cast<const BYTE*>(info.bmBits) + memory_row * info.bmWidthBytes + column * (info.bmBitsPixel / 8);
+  }
+};
+
+Bits BitsOf(HANDLE bitmap) {
+  Bits bits;
+  EXPECT_EQ(GetObjectA(bitmap, sizeof bits.info, &bits.info), static_cast<int>(sizeof(BITMAP)));
+  return bits;
+}
+
+HBITMAP MakeDib(int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+class Graphics : public ::testing::Test {
+ protected:
+  void SetUp() override { display_ = MakeTestDisplay(); }
+  std::unique_ptr<belvo::headless::HeadlessDisplay> display_;
+};
+
+TEST_F(Graphics, DibSectionsHaveRowsWithoutGapsAndZeroedPixels) {
+  void* bits = nullptr;
+  HBITMAP top_down = MakeDib(3, -5, &bits);
+  ASSERT_NE(top_down, nullptr);
+  Bits b = BitsOf(top_down);
+  EXPECT_EQ(b.info.bmWidth, 3);
+  EXPECT_EQ(b.info.bmHeight, 5);
+  EXPECT_EQ(b.info.bmWidthBytes, 12);
+  EXPECT_EQ(b.info.bmBitsPixel, 32);
+  EXPECT_EQ(b.info.bmBits, bits);
+  EXPECT_EQ(std::vector<BYTE>(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + 60), std::vector<BYTE>(60, 0));
+  EXPECT_TRUE(DeleteObject(top_down));
+  EXPECT_EQ(GetObjectA(top_down, sizeof b.info, &b.info), 0) << "a deleted bitmap is gone";
+  for (int bad_height : {0}) EXPECT_EQ(MakeDib(3, bad_height, &bits), nullptr);
+  EXPECT_EQ(MakeDib(-1, 3, &bits), nullptr);
+  EXPECT_EQ(MakeDib(100000, 100000, &bits), nullptr) << "absurd sizes are refused, not allocated";
+}
+
+TEST_F(Graphics, LoadImageKeepsStoredSizeDepthRowOrderAndFourthByte) {
+  HANDLE loaded = LoadImageA(GetModuleHandleA(nullptr), "truecolour", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+  ASSERT_NE(loaded, nullptr);
+  Bits b = BitsOf(loaded);
+  EXPECT_EQ(b.info.bmWidth, 3);
+  EXPECT_EQ(b.info.bmHeight, 2);
+  EXPECT_EQ(b.info.bmBitsPixel, 32);
+  // Memory row 0 is the stored first row, the bottom of the picture.
+  EXPECT_EQ(std::vector<BYTE>(b.at(0, 1), b.at(0, 1) + 4), (std::vector<BYTE>{20, 21, 22, 128}));
+  EXPECT_EQ(std::vector<BYTE>(b.at(1, 2), b.at(1, 2) + 4), (std::vector<BYTE>{60, 61, 62, 3}));
+
+  HANDLE again = LoadImageA(GetModuleHandleA(nullptr), "TRUECOLOUR", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(BitsOf(again).info.bmBits, b.info.bmBits) << "each load has pixel memory of its own";
+
+  EXPECT_EQ(LoadImageA(nullptr, "truncated", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
+  EXPECT_EQ(LoadImageA(nullptr, "missing", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
+  DeleteObject(loaded);
+  DeleteObject(again);
+}
+
+TEST_F(Graphics, BitBltExpandsEightBitPixelsThroughTheColourTableUpright) {
+  HANDLE palette = LoadImageA(nullptr, "palette", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(BitsOf(palette).info.bmBitsPixel, 8);
+  void* bits = nullptr;
+  HBITMAP target = MakeDib(5, -2, &bits);  // top-down
+  std::memset(bits, 0xEE, 40);
+  HDC screen = GetDC(nullptr);
+  HDC from = CreateCompatibleDC(screen);
+  HDC to = CreateCompatibleDC(screen);
+  HGDIOBJ old_from = SelectObject(from, palette);
+  HGDIOBJ old_to = SelectObject(to, target);
+  ASSERT_NE(old_from, nullptr);
+  EXPECT_TRUE(BitBlt(to, 0, 0, 5, 2, from, 0, 0, SRCCOPY));
+  // The stored top row (indices 2 2 1 1 0) lands in the first row of the top-down target.
+  const BYTE* out = static_cast<BYTE*>(bits);
+  EXPECT_EQ(std::vector<BYTE>(out, out + 20),
+            (std::vector<BYTE>{200, 100, 0, 0, 200, 100, 0, 0, 40, 50, 60, 0, 40, 50, 60, 0, 1, 2, 3, 0}));
+  EXPECT_EQ(std::vector<BYTE>(out + 20, out + 28), (std::vector<BYTE>{1, 2, 3, 0, 40, 50, 60, 0}));
+
+  // A bitmap still selected cannot be deleted; once deselected it can.
+  EXPECT_FALSE(DeleteObject(target));
+  SelectObject(to, old_to);
+  SelectObject(from, old_from);
+  EXPECT_TRUE(DeleteObject(target));
+  EXPECT_TRUE(DeleteObject(palette));
+  EXPECT_FALSE(BitBlt(to, 0, 0, 5, 2, from, 0, 0, SRCCOPY)) << "nothing selected any more";
+  DeleteDC(from);
+  DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  EXPECT_FALSE(DeleteDC(from));
+}
+
+LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {
+  WNDCLASSEXA c{};
+  c.cbSize = sizeof c;
+  c.lpfnWndProc = PlainProc;
+  c.lpszClassName = "LayeredTest";
+  RegisterClassExA(&c);
+  HWND window = CreateWindowExA(WS_EX_LAYERED, "LayeredTest", "", WS_POPUP, 40, 50, 3, 2, nullptr, nullptr, nullptr,
+                                nullptr);
+  ShowWindow(window, SW_SHOW);
+  HANDLE bitmap = LoadImageA(nullptr, "truecolour", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  SIZE size{3, 2};
+  POINT origin{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 128, AC_SRC_ALPHA};
+  EXPECT_TRUE(UpdateLayeredWindow(window, nullptr, nullptr, &size, memory, &origin, 0, &blend, ULW_ALPHA));
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+
+  belvo::headless::ScreenWindow* shown = display_->screen().Find(window);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(shown->pixels.size(), 24u);
+  // Top row first: the stored second row.
+  EXPECT_EQ(std::vector<uint8_t>(shown->pixels.begin(), shown->pixels.begin() + 4), (std::vector<uint8_t>{40, 41, 42, 1}));
+  EXPECT_EQ(belvo::headless::VirtualScreen::AlphaAt(*shown, 42, 51), 128) << "255 scaled by the constant 128";
+  EXPECT_EQ(belvo::headless::VirtualScreen::AlphaAt(*shown, 40, 51), 0);
+  EXPECT_EQ(display_->screen().WindowAt(42, 51), shown);
+  EXPECT_EQ(display_->screen().WindowAt(40, 51), nullptr) << "clicks pass where nothing is shown";
+
+  blend.SourceConstantAlpha = 0;
+  memory = CreateCompatibleDC(nullptr);
+  previous = SelectObject(memory, bitmap);
+  UpdateLayeredWindow(window, nullptr, nullptr, &size, memory, &origin, 0, &blend, ULW_ALPHA);
+  EXPECT_EQ(display_->screen().WindowAt(42, 51), nullptr) << "a window presented at alpha 0 takes no clicks";
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  DestroyWindow(window);
+}
+
+TEST_F(Graphics, IconGroupFindsItsImagesAndCursorIsTheArrow) {
+  EXPECT_NE(LoadIconA(GetModuleHandleA(nullptr), "main"), nullptr);
+  EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), "nothing"), nullptr);
+  EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+}
+
+}  // namespace

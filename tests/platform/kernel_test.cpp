@@ -1,0 +1,148 @@
+// Kernel services: arithmetic, resources, temporary names, files, mutexes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_display.h"
+#include "trace.h"
+#include "win32.h"
+
+namespace {
+
+TEST(MulDiv, RoundsToTheNearestAndFailsWithMinusOne) {
+  struct Case {
+    int a, b, c, result;
+  };
+  const Case cases[] = {
+      {16, 96, 72, 21},   {16, 120, 72, 27}, {16, 144, 72, 32},  {1, 127, 255, 0},     {200, 128, 255, 100},
+      {1, 1, 2, 1},       {-1, 1, 2, -1},    {3, -5, 2, -8},     {5, 3, 0, -1},        {0x7fffffff, 4, 2, -1},
+      {0x7fffffff, 2, 2, 0x7fffffff},
+  };
+  for (const Case& t : cases) EXPECT_EQ(MulDiv(t.a, t.b, t.c), t.result) << t.a << "*" << t.b << "/" << t.c;
+}
+
+TEST(Resources, NamesAndNamedTypesIgnoreCase) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  ASSERT_NE(module, nullptr);
+  for (const char* type : {"WAVE", "wave", "Wave"}) {
+    HRSRC info = FindResourceA(module, "kiss", type);
+    ASSERT_NE(info, nullptr) << type;
+    EXPECT_EQ(SizeofResource(module, info), 4u);
+    EXPECT_EQ(std::string(static_cast<const char*>(LockResource(LoadResource(module, info))), 4), "RIFF");
+  }
+  EXPECT_NE(FindResourceA(module, MAKEINTRESOURCEA(7), RT_ICON), nullptr) << "found by number";
+  EXPECT_EQ(FindResourceA(module, "kiss", RT_RCDATA), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+  EXPECT_EQ(FindResourceA(module, "other", RT_BITMAP), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_EQ(LoadResource(module, nullptr), nullptr);
+  EXPECT_EQ(SizeofResource(module, nullptr), 0u);
+  EXPECT_FALSE(FreeResource(nullptr));
+}
+
+TEST(TempNames, FormedFromThreeCharactersOfThePrefixAndTheNumber) {
+  struct Case {
+    const char* dir;
+    const char* prefix;
+    UINT unique;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/run/user/7/", "belvo3-mid", 1, "/run/user/7/bel1.TMP"},
+      {"/run/user/7", "belvo3-jpeg", 1, "/run/user/7/bel1.TMP"},
+      {"/t/", "ab", 0x1ABCD, "/t/abABCD.TMP"},
+      {"/t/", "", 2, "/t/2.TMP"},
+  };
+  for (const Case& c : cases) {
+    char buffer[MAX_PATH + 1] = {};
+    EXPECT_EQ(GetTempFileNameA(c.dir, c.prefix, c.unique, buffer), c.unique & 0xFFFF);
+    EXPECT_STREQ(buffer, c.name);
+    EXPECT_FALSE(std::filesystem::exists(buffer)) << "only the name is formed";
+  }
+  char buffer[MAX_PATH + 1] = {};
+  EXPECT_EQ(GetTempFileNameA("/t/", "../x", 1, buffer), 0u) << "a prefix cannot leave the directory";
+  EXPECT_EQ(GetTempFileNameA("", "bel", 1, buffer), 0u);
+  std::string long_dir = "/" + std::string(255, 'd') + "/";
+  EXPECT_EQ(GetTempFileNameA(long_dir.c_str(), "bel", 1, buffer), 0u) << "the name must fit MAX_PATH";
+}
+
+class PrivateDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/belvo-kernel-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(PrivateDirTest, TempPathIsTheRuntimeDirectory) {
+  char buffer[MAX_PATH] = {};
+  DWORD length = GetTempPathA(MAX_PATH, buffer);
+  EXPECT_EQ(std::string(buffer), dir_ + "/");
+  EXPECT_EQ(length, dir_.size() + 1);
+  char small[4] = {'x', 0, 0, 0};
+  EXPECT_EQ(GetTempPathA(4, small), dir_.size() + 2) << "too small: the size needed, nothing written";
+  EXPECT_EQ(small[0], 'x');
+}
+
+TEST_F(PrivateDirTest, SecondCreatorOfANamedMutexIsTold) {
+  HANDLE first = CreateMutexA(nullptr, TRUE, "belvo_test_mutex");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  HANDLE second = CreateMutexA(nullptr, TRUE, "belvo_test_mutex");
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CreateMutexA(nullptr, TRUE, "belvo_other_mutex");
+  EXPECT_EQ(GetLastError(), 0u);
+  // Odd characters cannot reach outside the private directory.
+  CreateMutexA(nullptr, TRUE, "Global\\../../escape");
+  EXPECT_EQ(GetLastError(), 0u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().parent_path(), std::filesystem::path(dir_));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_).parent_path().parent_path() / "escape.mutex"));
+  EXPECT_TRUE(CloseHandle(second));
+  EXPECT_TRUE(CloseHandle(first));
+  CreateMutexA(nullptr, TRUE, "belvo_test_mutex");
+  EXPECT_EQ(GetLastError(), 0u) << "closed by its only holder, the mutex is free again";
+}
+
+TEST_F(PrivateDirTest, FileWritesAndDeletionsAreTraced) {
+  auto display = MakeTestDisplay();
+  std::vector<std::string> lines;
+  belvo::trace::SetSink([&](const std::string& line) { lines.push_back(line); });
+  std::string path = dir_ + "/bel1.TMP";
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(file, "abcde", 5, &written, nullptr));
+  EXPECT_EQ(written, 5u);
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_FALSE(CloseHandle(file));
+  EXPECT_FALSE(WriteFile(file, "x", 1, &written, nullptr));
+  EXPECT_TRUE(DeleteFileA(path.c_str()));
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
+  HANDLE nowhere =
+      CreateFileA("/nonexistent/dir/f", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(nowhere, INVALID_HANDLE_VALUE);
+  belvo::trace::SetSink(nullptr);
+  std::string p = "\"path\":\"" + path + "\"";
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "{\"t\":0,\"ev\":\"file\",\"op\":\"write\"," + p + ",\"bytes\":5,\"ok\":true}",
+                       "{\"t\":0,\"ev\":\"file\",\"op\":\"delete\"," + p + ",\"bytes\":5,\"ok\":true}",
+                       "{\"t\":0,\"ev\":\"file\",\"op\":\"delete\"," + p + ",\"bytes\":0,\"ok\":false}",
+                       "{\"t\":0,\"ev\":\"file\",\"op\":\"write\",\"path\":\"/nonexistent/dir/f\",\"bytes\":0,"
+                       "\"ok\":false}",
+                   }));
+}
+
+}  // namespace

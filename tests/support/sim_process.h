@@ -1,0 +1,61 @@
+// Running belvo3-sim as a person would: a process with a script, read back
+// through its trace, its exit status and what it printed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "trace_reader.h"
+
+namespace belvo::testing {
+
+// A private directory for one test, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+
+struct SimResult {
+  int exit_status = -1;  // -1: did not exit normally
+  std::vector<TraceEvent> trace;
+  std::string error_output;
+};
+
+class SimProcess {
+ public:
+  // Starts belvo3-sim with `arguments` (plus --trace into `dir`) and, when
+  // `script` is not empty, a script file with that text. The runtime
+  // directory (mutexes, temporary files) is `runtime_dir`.
+  SimProcess(const ScratchDir& dir, const std::string& runtime_dir, std::vector<std::string> arguments,
+             const std::string& script = "", const std::string& name = "sim");
+  ~SimProcess();
+
+  // The trace so far (the process may still run).
+  std::vector<TraceEvent> TraceSoFar() const;
+  // Waits for the end of the process.
+  SimResult Wait();
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string trace_path_;
+  std::string error_path_;
+};
+
+// Runs belvo3-sim to its end in a fresh scratch directory of its own.
+SimResult RunSim(std::vector<std::string> arguments, const std::string& script = "");
+
+}  // namespace belvo::testing

@@ -1,0 +1,73 @@
+// assetgen OUTDIR: writes the card's bitmaps and icon. The output is
+// byte-for-byte reproducible so the committed copies can be checked.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "bmp_writer.h"
+#include "bubble.h"
+#include "heart.h"
+#include "icon.h"
+#include "mask.h"
+
+namespace {
+
+constexpr int kArtworkWidth = 223;
+constexpr int kArtworkHeight = 200;
+constexpr double kHeartWidth = 198.0;  // resting heart
+constexpr double kBeatGrowth = 1.07;   // the beat frame is this much larger
+constexpr double kEdgeSoftness = 1.4;  // px; a little softer than a plain 1 px ramp
+
+bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<assetgen::Image> icon_images() {
+    std::vector<assetgen::Image> images;
+    for (int size : {48, 32, 16}) {
+        // Edge to edge with the top on a pixel boundary: at 16 px every pixel counts.
+        const assetgen::HeartLook look{
+            .width = static_cast<double>(size), .clear_hidden_color = true, .snap_top = true};
+        images.push_back(assetgen::render_heart(size, size, look));
+    }
+    return images;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: assetgen OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "assetgen: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+        return 1;
+    }
+
+    using namespace assetgen;
+    const HeartLook resting{.width = kHeartWidth, .edge_softness = kEdgeSoftness};
+    const HeartLook beating{.width = kHeartWidth * kBeatGrowth, .glow = 1.0, .edge_softness = kEdgeSoftness};
+    const Image rest = render_heart(kArtworkWidth, kArtworkHeight, resting);
+    const Image beat = render_heart(kArtworkWidth, kArtworkHeight, beating);
+
+    const bool ok = write_file(dir / "image1.bmp", encode_bmp32(rest)) &&
+                    write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
+                    write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
+                    write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
+                    write_file(dir / "main.ico", encode_ico(icon_images()));
+    return ok ? 0 : 1;
+}

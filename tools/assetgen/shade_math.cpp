@@ -1,0 +1,54 @@
+#include "shade_math.h"
+
+#include <cmath>
+
+namespace assetgen {
+
+double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+double mix(double a, double b, double t) { return a + (b - a) * t; }
+
+Color mix(const Color& a, const Color& b, double t) {
+    return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
+}
+
+Color scale(const Color& c, double k) { return {c.r * k, c.g * k, c.b * k}; }
+
+double smoothstep(double edge0, double edge1, double x) {
+    const double t = clamp01((x - edge0) / (edge1 - edge0));
+    return t * t * (3.0 - 2.0 * t);
+}
+
+double sine(double radians) {
+    // Reduce to [-pi, pi], then fold onto [-pi/2, pi/2] where the series
+    // below is accurate to well under one ulp of what the pictures need.
+    const double two_pi = 2.0 * kPi;
+    double x = radians - two_pi * std::floor((radians + kPi) / two_pi);
+    if (x > 0.5 * kPi) {
+        x = kPi - x;
+    } else if (x < -0.5 * kPi) {
+        x = -kPi - x;
+    }
+    const double x2 = x * x;
+    double term = x;
+    double sum = x;
+    for (int n = 1; n <= 12; ++n) {
+        term = term * (-x2 / (static_cast<double>(2 * n) * static_cast<double>(2 * n + 1)));
+        sum = sum + term;
+    }
+    return sum;
+}
+
+double cosine(double radians) { return sine(radians + 0.5 * kPi); }
+
+std::uint8_t to_byte(double v) {
+    if (!(v > 0.0)) {
+        return 0;
+    }
+    if (v >= 255.0) {
+        return 255;
+    }
+    return static_cast<std::uint8_t>(std::floor(v + 0.5));
+}
+
+}  // namespace assetgen
