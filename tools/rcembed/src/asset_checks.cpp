@@ -87,7 +87,7 @@ Differences check_format(const BitmapAsset& want, ByteSpan file) {
   Differences out;
   expect(out, "bitmap info header size", info.header_size, 40);
   expect(out, "width", info.width, want.width);
-  expect(out, "height", std::abs(info.height), want.height);
+  expect(out, "height", std::llabs(info.height), want.height);
   if (info.height < 0) out.push_back("rows are top-down, the catalogue says bottom-up");
   expect(out, "number of planes", info.planes, 1);
   expect(out, "bits per pixel", info.bits_per_pixel, want.bits_per_pixel);

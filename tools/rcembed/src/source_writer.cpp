@@ -70,7 +70,9 @@ void write_array(std::string& out, const ResourceItem& item, std::size_t index) 
   for (std::size_t i = 0; i < item.data.size(); i += kBytesPerLine) {
     out += "   ";
     for (std::size_t j = i; j < item.data.size() && j < i + kBytesPerLine; ++j) {
-      out += " " + hex(item.data[j], 2) + ",";
+      out += ' ';
+      out += hex(item.data[j], 2);
+      out += ',';
     }
     out += "\n";
   }
