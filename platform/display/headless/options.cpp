@@ -35,6 +35,7 @@ std::optional<std::vector<int64_t>> NumberList(const std::string& text, char sep
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   SimOptions& o = parsed.options;
+  HeadlessConfig& d = o.display;
   bool work_area_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
@@ -43,7 +44,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       return parsed;
     };
     if (name == "--realtime") {
-      o.realtime = true;
+      d.realtime = true;
       continue;
     }
     if (name == "--help" || name == "-h") {
@@ -59,23 +60,23 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       auto n = NumberList(value, 'x', 2);
       if (!n || (*n)[0] < 1 || (*n)[1] < 1 || (*n)[0] > 16384 || (*n)[1] > 16384)
         return fail("--screen takes WIDTHxHEIGHT between 1 and 16384, got '" + value + "'");
-      o.screen_width = static_cast<int>((*n)[0]);
-      o.screen_height = static_cast<int>((*n)[1]);
+      d.screen_width = static_cast<int>((*n)[0]);
+      d.screen_height = static_cast<int>((*n)[1]);
     } else if (name == "--workarea") {
       auto n = NumberList(value, ',', 4);
       if (!n || (*n)[0] >= (*n)[2] || (*n)[1] >= (*n)[3])
         return fail("--workarea takes LEFT,TOP,RIGHT,BOTTOM with right > left and bottom > top, got '" + value + "'");
-      o.work_area = RECT{static_cast<LONG>((*n)[0]), static_cast<LONG>((*n)[1]), static_cast<LONG>((*n)[2]),
+      d.work_area = RECT{static_cast<LONG>((*n)[0]), static_cast<LONG>((*n)[1]), static_cast<LONG>((*n)[2]),
                          static_cast<LONG>((*n)[3])};
       work_area_given = true;
     } else if (name == "--dpi") {
       auto n = NumberList(value, ',', 1);
       if (!n || (*n)[0] < 24 || (*n)[0] > 960) return fail("--dpi takes a number from 24 to 960, got '" + value + "'");
-      o.dpi = static_cast<int>((*n)[0]);
+      d.dpi = static_cast<int>((*n)[0]);
     } else if (name == "--until") {
       auto n = NumberList(value, ',', 1);
       if (!n || (*n)[0] < 0) return fail("--until takes milliseconds, got '" + value + "'");
-      o.until_ms = (*n)[0];
+      d.until_ms = (*n)[0];
     } else if (name == "--script") {
       o.script_path = value;
     } else {
@@ -84,7 +85,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   }
   // Without a work area of its own, the screen keeps a 40-pixel taskbar at the bottom.
   if (!work_area_given)
-    o.work_area = RECT{0, 0, o.screen_width, o.screen_height > 40 ? o.screen_height - 40 : o.screen_height};
+    d.work_area = RECT{0, 0, d.screen_width, d.screen_height > 40 ? d.screen_height - 40 : d.screen_height};
   return parsed;
 }
 

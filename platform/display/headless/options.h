@@ -6,19 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "win32.h"
+#include "headless_display.h"
 
 namespace belvo::headless {
 
 struct SimOptions {
-  int screen_width = 1920;
-  int screen_height = 1080;
-  RECT work_area{0, 0, 1920, 1040};
-  int dpi = 96;
+  HeadlessConfig display;   // all but the script, which is read from script_path
   std::string script_path;  // empty: no script
-  int64_t until_ms = 60000;
-  std::string trace_path;  // empty: no trace; "-": standard output
-  bool realtime = false;
+  std::string trace_path;   // empty: no trace; "-": standard output
   bool help = false;
 };
 

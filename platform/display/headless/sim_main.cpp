@@ -29,13 +29,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  HeadlessConfig config;
-  config.screen_width = options.screen_width;
-  config.screen_height = options.screen_height;
-  config.work_area = options.work_area;
-  config.dpi = options.dpi;
-  config.realtime = options.realtime;
-  config.until_ms = options.until_ms;
+  HeadlessConfig config = options.display;
   if (!options.script_path.empty()) {
     std::ifstream in(options.script_path, std::ios::binary);
     if (!in) return Usage("cannot read the script " + options.script_path);
@@ -59,7 +53,7 @@ int main(int argc, char** argv) {
   }
   if (trace_file != nullptr) {
     // With a second process watching, every event is on disk as it happens.
-    if (options.realtime) std::setvbuf(trace_file, nullptr, _IOLBF, 0);
+    if (config.realtime) std::setvbuf(trace_file, nullptr, _IOLBF, 0);
     belvo::trace::SetSink([trace_file](const std::string& line) {
       std::fputs(line.c_str(), trace_file);
       std::fputc('\n', trace_file);
