@@ -244,6 +244,22 @@ struct BLENDFUNCTION {
 #define AC_SRC_ALPHA 0x01
 #define ULW_ALPHA 0x00000002
 
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define FW_THIN 100
+#define FW_NORMAL 400
+#define RUSSIAN_CHARSET 204
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define PROOF_QUALITY 2
+#define DEFAULT_PITCH 0
+#define FF_SCRIPT 0x40
+#define DT_CENTER 0x00000001
+#define DT_WORDBREAK 0x00000010
+#define DT_CALCRECT 0x00000400
+
 // MCI: the multimedia command interface of winmm.
 typedef UINT MCIDEVICEID;
 typedef DWORD MCIERROR;
@@ -333,6 +349,7 @@ int WINAPI ReleaseDC(HWND window, HDC dc);
 BOOL WINAPI UpdateLayeredWindow(HWND window, HDC screen_dc, POINT* destination, SIZE* size, HDC source_dc,
                                 POINT* source, COLORREF key, BLENDFUNCTION* blend, DWORD flags);
 BOOL WINAPI PtInRect(const RECT* rect, POINT point);
+int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
 
 // gdi32
 HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
@@ -344,6 +361,12 @@ BOOL WINAPI DeleteDC(HDC dc);
 BOOL WINAPI DeleteObject(HGDIOBJ object);
 BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int source_x,
                    int source_y, DWORD rop);
+HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision,
+                         DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCSTR face);
+int WINAPI SetBkMode(HDC dc, int mode);
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
+int WINAPI GetDeviceCaps(HDC dc, int index);
 
 // winmm
 MCIERROR WINAPI mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR parameters);
