@@ -12,6 +12,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   LoadImages();
   CreateMainWindow();
+  CreateMessageWindow();
+  CreatePhotoWindow();
   RunMessageLoop();
 
   // Windows already gone with their owner make these calls fail quietly.

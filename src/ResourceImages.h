@@ -17,6 +17,10 @@ extern int BubbleWidth;
 extern int BubbleHeight;
 extern HBITMAP ImagePhoto;
 
+// Picture coordinates (y from the top) of the bubble picture: the four trail
+// circles, the smallest and lowest first, then the text rectangle.
+extern const RECT BubbleRects[5];
+
 void LoadImages();
 void FreeImages();
 void PremultiplyAlpha(HBITMAP bitmap);
@@ -25,4 +29,9 @@ void PremultiplyAlpha(HBITMAP bitmap);
 // in a heap buffer of MAX_PATH + 1 bytes that the caller releases with
 // delete[] once it has deleted the file. Nothing is reported: the buffer
 // comes back even when no file could be written.
+// Redraws every pixel of ImageBubbleCanvas from ImageBubble for one growth
+// step: 0 nothing, 1 to 4 the first trail circles, 5 the whole bubble with
+// the text (its "@" mark left out) wrapped and centred in the text rectangle.
+void RenderBubble(int Step, const char* Text);
+
 char* ExtractResourceToTempFile(const char* Prefix, const char* ResourceName);

@@ -1,14 +1,28 @@
-// The message window: the speech bubble and the card's texts.
+// The message window: the speech bubble that grows out of the artwork, and
+// the card's texts. It takes no clicks; the main window drives it with its
+// private messages.
 #pragma once
+
+#include <string>
 
 #include "win32.h"
 
-const UINT UM_SHOWSTEP = WM_USER + 2;  // draw and present a growth step (wParam 0..5)
+const UINT UM_SHOWSTEP = WM_USER + 2;  // draw and present growth step wParam (0..5); Step is not changed
 const UINT UM_GROW = WM_USER + 3;      // restart the growth from step 0
-const UINT UM_SETTEXT = WM_USER + 4;   // wParam: a zero-terminated text to show
+const UINT UM_SETTEXT = WM_USER + 4;   // wParam: a zero-terminated text (0: none); redraws the current step
 const UINT UM_NEXTTEXT = WM_USER + 5;  // the next text; answers 1 when it is marked for the photo
 
-extern HWND MessageWnd;
-extern const char* const FarewellText;
+struct TWindowParams {
+  int Step;          // the growth step of the bubble, 0 to 5
+  std::string Text;  // the current text, the window's own copy
+  int TextIndex;     // the text that UM_NEXTTEXT chose last, -1 before the first
+};
 
+const int MessageTextCount = 16;
+extern const char* const MessageTexts[MessageTextCount];
+extern const char* const FarewellText;
+extern HWND MessageWnd;
+
+void CreateMessageWindow();
 void DestroyMessageWindow();
+LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

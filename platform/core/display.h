@@ -24,6 +24,7 @@ struct WindowFacts {
   uint32_t ex_style = 0;
   RECT rect{};
   int owner_number = 0;  // 0: no owner
+  HICON icon = nullptr;  // the class icon (user32/icons.h FindIcon gives its images)
 };
 
 // A picture pushed to a layered window: premultiplied BGRA, rows top-down,

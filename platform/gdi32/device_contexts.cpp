@@ -1,17 +1,21 @@
 // Memory device contexts and selecting objects into them.
+#include "fonts.h"
 #include "gdi_objects.h"
 #include "win32.h"
 
 using belvo::gdi::Bitmap;
 using belvo::gdi::DeviceContext;
+using belvo::gdi::Font;
 
 extern "C" HDC WINAPI CreateCompatibleDC(HDC) {
   auto dc = std::make_unique<DeviceContext>();
   dc->bitmap = belvo::gdi::DefaultBitmap();
+  dc->font = belvo::gdi::DefaultFont();
   return static_cast<HDC>(belvo::gdi::Add(std::move(dc)));
 }
 
-// A bitmap can be selected into one memory context at a time.
+// A bitmap can be selected into one memory context at a time; a font into
+// any number.
 extern "C" HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   DeviceContext* context = belvo::gdi::Find<DeviceContext>(dc);
   if (context == nullptr || context->screen) return nullptr;
@@ -19,6 +23,11 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     if (object != context->bitmap && !bitmap->stock && belvo::gdi::IsSelected(object)) return nullptr;
     HGDIOBJ previous = context->bitmap;
     context->bitmap = object;
+    return previous;
+  }
+  if (belvo::gdi::Find<Font>(object) != nullptr) {
+    HGDIOBJ previous = context->font;
+    context->font = object;
     return previous;
   }
   return nullptr;

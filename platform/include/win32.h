@@ -10,6 +10,8 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <ole2.h>
+#include <olectl.h>
 
 #else  // our layer
 
@@ -45,6 +47,11 @@ typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 typedef LONG HRESULT;
+typedef uint32_t ULONG;
+typedef int16_t SHORT;
+typedef char16_t WCHAR;  // UTF-16, as on Windows
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 
 #define TRUE 1
 #define FALSE 0
@@ -260,6 +267,87 @@ struct BLENDFUNCTION {
 #define DT_WORDBREAK 0x00000010
 #define DT_CALCRECT 0x00000400
 
+// Sounds.
+#define SND_ASYNC 0x0001
+#define SND_NOSTOP 0x0010
+#define SND_RESOURCE 0x00040004
+
+// Code pages.
+#define CP_ACP 0
+
+// COM and OLE automation, as far as the picture loader needs them.
+#define S_OK ((HRESULT)0)
+#define E_NOINTERFACE ((HRESULT)0x80004002L)
+#define E_POINTER ((HRESULT)0x80004003L)
+#define E_FAIL ((HRESULT)0x80004005L)
+#define E_INVALIDARG ((HRESULT)0x80070057L)
+#define CTL_E_INVALIDPICTURE ((HRESULT)0x800A01E1L)
+#define STDMETHODCALLTYPE
+
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+typedef GUID IID;
+typedef const IID& REFIID;
+
+typedef WCHAR OLECHAR;
+typedef OLECHAR* BSTR;
+typedef uint16_t VARTYPE;
+#define VT_EMPTY 0
+#define VT_BSTR 8
+struct VARIANT {
+  VARTYPE vt;
+  WORD wReserved1, wReserved2, wReserved3;
+  union {
+    BSTR bstrVal;
+    LONG lVal;
+    void* byref;
+  };
+};
+#define V_VT(v) ((v)->vt)
+#define V_BSTR(v) ((v)->bstrVal)
+
+struct IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+ protected:
+  ~IUnknown() = default;  // objects go with their last Release
+};
+// Only IUnknown's slots of IDispatch are ever called here.
+struct IDispatch : IUnknown {
+ protected:
+  ~IDispatch() = default;
+};
+typedef IDispatch* LPDISPATCH;
+
+typedef UINT OLE_HANDLE;
+typedef LONG OLE_XPOS_HIMETRIC;
+typedef LONG OLE_YPOS_HIMETRIC;
+typedef LONG OLE_XSIZE_HIMETRIC;
+typedef LONG OLE_YSIZE_HIMETRIC;
+typedef const RECT* LPCRECT;
+
+// A picture: its size in HIMETRIC units (0.01 mm) and drawing into a DC.
+// The slots the card calls, in their order after IUnknown's.
+struct IPicture : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Handle(OLE_HANDLE* handle) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_hPal(OLE_HANDLE* palette) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Type(SHORT* type) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Width(OLE_XSIZE_HIMETRIC* width) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Height(OLE_YSIZE_HIMETRIC* height) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC x_source,
+                                           OLE_YPOS_HIMETRIC y_source, OLE_XSIZE_HIMETRIC cx_source,
+                                           OLE_YSIZE_HIMETRIC cy_source, LPCRECT bounds) = 0;
+
+ protected:
+  ~IPicture() = default;
+};
+
 // MCI: the multimedia command interface of winmm.
 typedef UINT MCIDEVICEID;
 typedef DWORD MCIERROR;
@@ -319,6 +407,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, L
 BOOL WINAPI CloseHandle(HANDLE object);
 BOOL WINAPI DeleteFileA(LPCSTR name);
 int WINAPI MulDiv(int number, int numerator, int denominator);
+int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wide_length);
 
 // user32
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* window_class);
@@ -368,8 +457,17 @@ int WINAPI SetBkMode(HDC dc, int mode);
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
 int WINAPI GetDeviceCaps(HDC dc, int index);
 
+
 // winmm
 MCIERROR WINAPI mciSendCommandA(MCIDEVICEID device, UINT command, DWORD_PTR flags, DWORD_PTR parameters);
+BOOL WINAPI PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
+
+// oleaut32
+extern const IID IID_IPicture;
+BSTR WINAPI SysAllocString(const OLECHAR* text);
+void WINAPI SysFreeString(BSTR text);
+void WINAPI VariantInit(VARIANT* variant);
+HRESULT WINAPI OleLoadPictureFile(VARIANT file_name, LPDISPATCH* picture);
 
 }  // extern "C"
 

@@ -34,6 +34,7 @@ WindowFacts FactsOf(const WindowRecord& record) {
   facts.ex_style = record.ex_style;
   facts.rect = record.rect;
   facts.owner_number = TraceNumber(record.owner);
+  facts.icon = record.icon;
   return facts;
 }
 

@@ -24,7 +24,7 @@ TEST(MainWindowRoad, AppearsCentredBeatsAndDrops) {
   SimResult run = RunSim({"--until", "8000"});
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
 
-  auto creates = Select(run.trace, "create");
+  auto creates = Select(run.trace, "create", "hwnd", 1);
   ASSERT_EQ(creates.size(), 1u);
   const TraceEvent& main = creates[0];
   EXPECT_EQ(main.Int("hwnd"), 1);
@@ -93,19 +93,15 @@ TEST(MainWindowRoad, LeftClickCountsOnlyOnTheRestingCard) {
     EXPECT_EQ(e.Str("kind"), "lbuttonup");
     EXPECT_EQ(e.Int("hwnd"), 1) << "at " << e.t();
   }
-  auto sends = Select(run.trace, "send");
-  std::vector<std::pair<int64_t, int64_t>> card_sends;  // (t, msg) of what went to other windows
-  for (const TraceEvent& e : sends)
-    if (e.Int("msg") != 1025) card_sends.push_back({e.t(), e.Int("msg")});
+  std::vector<std::pair<int64_t, int64_t>> card_sends;  // (t, msg) of what the main window sent
+  for (const TraceEvent& e : Select(run.trace, "send", "hwnd", 2))
+    if (e.Int("msg") == kUmGrow || e.Int("msg") == kUmNextText) card_sends.push_back({e.t(), e.Int("msg")});
   // Clicks at 1500 and 2310 are dropped; the one at 2600 comes after the tick that lands.
   EXPECT_EQ(card_sends, (std::vector<std::pair<int64_t, int64_t>>{
                             {2600, kUmGrow}, {2600, kUmNextText}, {4000, kUmGrow}, {4000, kUmNextText}}));
-  for (const TraceEvent& e : sends) {
-    if (e.Int("msg") == 1025) continue;
-    EXPECT_EQ(e.Int("hwnd"), 0) << "no message window exists yet";
-    EXPECT_EQ(e.Int("result"), 0);
-  }
-  EXPECT_TRUE(Select(run.trace, "send", "msg", kUmPopup).empty());
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmNextText)) EXPECT_EQ(e.Int("result"), 0);
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmPopup))
+    EXPECT_EQ(e.Int("hwnd"), 2) << "only the bubble's own steps, no pop-up";
 }
 
 TEST(MainWindowRoad, ClickOnTransparentCornerReachesNobody) {
@@ -141,10 +137,9 @@ TEST(MainWindowRoad, RightClickSaysGoodbyeAndClosesFiveSecondsLater) {
   EXPECT_EQ(Select(run.trace, "present", "hwnd", 1).size(), 3u);  // 0, 1000, 1100
   EXPECT_EQ(Tops(Select(run.trace, "move", "hwnd", 1)).back(), 840);
 
-  auto destroys = Select(run.trace, "destroy");
+  auto destroys = Select(run.trace, "destroy", "hwnd", 1);
   ASSERT_EQ(destroys.size(), 1u);
   EXPECT_EQ(destroys[0].t(), 6000);
-  EXPECT_EQ(destroys[0].Int("hwnd"), 1);
   ASSERT_FALSE(run.trace.empty());
   EXPECT_EQ(run.trace.back().ev(), "exit");
   EXPECT_EQ(run.trace.back().Int("code"), 0);
@@ -152,12 +147,12 @@ TEST(MainWindowRoad, RightClickSaysGoodbyeAndClosesFiveSecondsLater) {
 }
 
 TEST(MainWindowRoad, CloseOrDestroyFromOutsideEndsTheCardAtOnce) {
-  for (const char* action : {"close", "destroy"}) {
-    SimResult run = RunSim({"--until", "20000"}, std::string("3000 ") + action + " BelvoWindow\n");
+  for (const char* action : {"close BelvoWindow", "destroy BelvoWindow", "destroy BelvoWindowMessage"}) {
+    SimResult run = RunSim({"--until", "20000"}, std::string("3000 ") + action + "\n");
     ASSERT_EQ(run.exit_status, 0) << action << ": " << run.error_output;
     auto destroys = Select(run.trace, "destroy");
-    ASSERT_EQ(destroys.size(), 1u) << action;
-    EXPECT_EQ(destroys[0].t(), 3000) << action;
+    ASSERT_EQ(destroys.size(), 3u) << action;
+    for (const TraceEvent& e : destroys) EXPECT_EQ(e.t(), 3000) << action;
     EXPECT_TRUE(Select(run.trace, "send", "msg", kUmSetText).empty()) << action << ": no farewell";
     EXPECT_EQ(run.trace.back().ev(), "exit") << action;
   }
@@ -178,7 +173,7 @@ TEST(MainWindowRoad, StartPositionIgnoresTheWorkAreaOrigin) {
   for (const Case& c : cases) {
     SimResult run = RunSim({"--workarea", c.work_area, "--until", "4000"});
     ASSERT_EQ(run.exit_status, 0) << c.work_area << ": " << run.error_output;
-    auto creates = Select(run.trace, "create");
+    auto creates = Select(run.trace, "create", "hwnd", 1);
     ASSERT_EQ(creates.size(), 1u);
     EXPECT_EQ(creates[0].Int("x"), c.x) << c.work_area;
     EXPECT_EQ(creates[0].Int("y"), c.y) << c.work_area;

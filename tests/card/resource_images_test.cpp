@@ -44,7 +44,6 @@ TEST_F(LoadedImages, SizesComeFromTheBitmaps) {
   Pixels frame2 = PixelsOf(ImageFrame2);
   EXPECT_EQ(frame2.width, FrameWidth);
   EXPECT_EQ(frame2.height, FrameHeight);
-  EXPECT_EQ(ImagePhoto, nullptr) << "no photo is made yet";
 }
 
 TEST_F(LoadedImages, ShownPicturesArePremultipliedOnceAndKeepTheirAlpha) {

@@ -32,7 +32,7 @@ class SingleInstance : public ::testing::Test {
 
   static void ExpectRunsNormally(const SimResult& result) {
     EXPECT_EQ(result.exit_status, 0) << result.error_output;
-    EXPECT_EQ(Select(result.trace, "create").size(), 1u);
+    EXPECT_EQ(Select(result.trace, "create", "hwnd", 1).size(), 1u);
   }
 
   ScratchDir dir_;

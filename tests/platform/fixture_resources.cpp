@@ -1,8 +1,10 @@
 // The resources of the platform tests: small bitmaps with known pixels, an
-// icon group, a named type.
+// icon group, a named type, a wave that plays and one that does not.
 #include "fixture_resources.h"
 
 #include <cstring>
+
+#include "wave_fixture.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ const std::vector<unsigned char> kIconImage = MakePackedDib(2, 4, 32, {}, std::v
 const std::vector<unsigned char> kIconGroup = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0,
                                                static_cast<unsigned char>(kIconImage.size()), 0, 0, 0, 7, 0};
 const unsigned char kSound[] = "RIFF";
+const std::vector<unsigned char> kSmack = wave_fixture::KissWave(wave_fixture::kSmackSamples);
 
 const belvo::res::Resource kItems[] = {
     {2, nullptr, 0, "TRUECOLOUR", 0x0409, kTrueColour.data(), static_cast<uint32_t>(kTrueColour.size())},
@@ -64,6 +67,7 @@ const belvo::res::Resource kItems[] = {
     {3, nullptr, 7, nullptr, 0x0409, kIconImage.data(), static_cast<uint32_t>(kIconImage.size())},
     {14, nullptr, 0, "MAIN", 0x0409, kIconGroup.data(), static_cast<uint32_t>(kIconGroup.size())},
     {0, "WAVE", 0, "KISS", 0x0409, kSound, 4},
+    {0, "WAVE", 0, "SMACK", 0x0409, kSmack.data(), static_cast<uint32_t>(kSmack.size())},
 };
 
 extern const belvo::res::ResourceTable belvo_module_resources = {kItems, sizeof kItems / sizeof kItems[0]};

@@ -1,4 +1,4 @@
-// assetgen OUTDIR: writes the card's bitmaps and icon. The output is
+// assetgen OUTDIR: writes the card's bitmaps, icon, photo, kiss and tune. The output is
 // byte-for-byte reproducible so the committed copies can be checked.
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,12 @@
 #include "bubble.h"
 #include "heart.h"
 #include "icon.h"
+#include "jpeg_writer.h"
+#include "kiss.h"
 #include "mask.h"
+#include "melody.h"
+#include "photo.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -20,6 +25,7 @@ constexpr int kArtworkHeight = 200;
 constexpr double kHeartWidth = 198.0;  // resting heart
 constexpr double kBeatGrowth = 1.07;   // the beat frame is this much larger
 constexpr double kEdgeSoftness = 1.4;  // px; a little softer than a plain 1 px ramp
+constexpr int kPhotoQuality = 90;
 
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -68,6 +74,9 @@ int main(int argc, char** argv) {
                     write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
                     write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
                     write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
-                    write_file(dir / "main.ico", encode_ico(icon_images()));
+                    write_file(dir / "main.ico", encode_ico(icon_images())) &&
+                    write_file(dir / "photo.jpg", encode_jpeg(render_photo(), kPhotoQuality)) &&
+                    write_file(dir / "kiss.wav", encode_wav_mono16(render_kiss(), kKissSampleRate)) &&
+                    write_file(dir / "melody.mid", render_melody());
     return ok ? 0 : 1;
 }

@@ -41,6 +41,56 @@ double sine(double radians) {
 
 double cosine(double radians) { return sine(radians + 0.5 * kPi); }
 
+namespace {
+
+// atan for |x| <= 1: two half-angle steps bring x below tan(pi/16), where
+// twelve series terms are exact to the last bit that matters.
+double arc_tangent_unit(double x) {
+    for (int halving = 0; halving < 2; ++halving) {
+        x = x / (1.0 + std::sqrt(1.0 + x * x));
+    }
+    const double x2 = x * x;
+    double power = x;
+    double sum = x;
+    for (int n = 1; n <= 12; ++n) {
+        power = -power * x2;
+        sum = sum + power / static_cast<double>(2 * n + 1);
+    }
+    return 4.0 * sum;
+}
+
+}  // namespace
+
+double arc_tangent2(double y, double x) {
+    if (x == 0.0 && y == 0.0) {
+        return 0.0;
+    }
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    // The angle from the positive x axis in the first quadrant.
+    double a = ay <= ax ? arc_tangent_unit(ay / ax) : 0.5 * kPi - arc_tangent_unit(ax / ay);
+    if (x < 0.0) {
+        a = kPi - a;
+    }
+    return y < 0.0 ? -a : a;
+}
+
+double exponential(double x) {
+    // e^x = 2^k * e^r with |r| <= ln(2)/2; ldexp is exact.
+    constexpr double kLn2 = 0.69314718055994530942;
+    if (x < -700.0) {
+        return 0.0;
+    }
+    const double k = std::floor(x / kLn2 + 0.5);
+    const double r = x - k * kLn2;
+    double term = 1.0;
+    double sum = 1.0;
+    for (int n = 1; n <= 18; ++n) {
+        term = term * r / static_cast<double>(n);
+        sum = sum + term;
+    }
+    return std::ldexp(sum, static_cast<int>(k));
+}
+
 std::uint8_t to_byte(double v) {
     if (!(v > 0.0)) {
         return 0;

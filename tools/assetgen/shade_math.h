@@ -30,6 +30,8 @@ double smoothstep(double edge0, double edge1, double x);
 // library versions and compile-time folding.
 double sine(double radians);
 double cosine(double radians);
+double arc_tangent2(double y, double x);  // like atan2: (-pi, pi]
+double exponential(double x);
 
 // Rounds to the nearest byte after clamping to [0, 255].
 std::uint8_t to_byte(double v);

@@ -9,6 +9,7 @@
 #include "options.h"
 #include "script.h"
 #include "trace.h"
+#include "virtual_output.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
 
   static HeadlessDisplay display(std::move(config));
   belvo::SetDisplay(&display);
+  // Sounds go onto a tape on the virtual clock; nothing is heard.
+  static belvo::audio::VirtualOutput sound_tape(display);
+  belvo::audio::SetOutput(&sound_tape);
   int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
   belvo::trace::Event("exit").Int("code", code);
   if (trace_file != nullptr) std::fflush(trace_file);

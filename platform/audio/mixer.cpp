@@ -1,0 +1,62 @@
+#include "mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace belvo::audio {
+
+std::unique_ptr<Voice> Mixer::TakeLocked(std::string_view slot) {
+  auto it = std::find_if(playing_.begin(), playing_.end(), [&](const Playing& p) { return p.slot == slot; });
+  if (it == playing_.end()) return nullptr;
+  std::unique_ptr<Voice> voice = std::move(it->voice);
+  playing_.erase(it);
+  return voice;
+}
+
+void Mixer::Play(std::string_view slot, std::unique_ptr<Voice> voice) {
+  std::unique_ptr<Voice> cut_off;
+  std::lock_guard guard(lock_);
+  cut_off = TakeLocked(slot);
+  if (voice) playing_.push_back(Playing{std::string(slot), std::move(voice)});
+  // `guard` goes first: the cut-off voice is destroyed without holding up the output.
+}
+
+void Mixer::Stop(std::string_view slot) { Play(slot, nullptr); }
+
+bool Mixer::IsPlaying(std::string_view slot) const {
+  std::lock_guard guard(lock_);
+  return std::any_of(playing_.begin(), playing_.end(), [&](const Playing& p) { return p.slot == slot; });
+}
+
+bool Mixer::IsSilent() const {
+  std::lock_guard guard(lock_);
+  return playing_.empty();
+}
+
+void Mixer::Render(float* out, size_t frames) {
+  const size_t samples = frames * kMixChannels;
+  std::fill(out, out + samples, 0.0f);
+  std::lock_guard guard(lock_);
+  if (voice_buffer_.size() < samples) voice_buffer_.resize(samples);
+  for (auto it = playing_.begin(); it != playing_.end();) {
+    size_t written = std::min(it->voice->Render(voice_buffer_.data(), frames), frames);
+    for (size_t i = 0; i < written * kMixChannels; ++i) out[i] += voice_buffer_[i];
+    if (written < frames) {
+      it = playing_.erase(it);  // finished
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Mixer::Render(int16_t* out, size_t frames) {
+  const size_t samples = frames * kMixChannels;
+  if (mix_buffer_.size() < samples) mix_buffer_.resize(samples);
+  Render(mix_buffer_.data(), frames);
+  for (size_t i = 0; i < samples; ++i) {
+    float scaled = std::nearbyint(mix_buffer_[i] * 32768.0f);
+    out[i] = static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+  }
+}
+
+}  // namespace belvo::audio

@@ -1,0 +1,46 @@
+// The sound device, through SDL2 audio: 44100 Hz, 16-bit stereo, a callback
+// on SDL's thread that renders the mixer.
+//
+// Without a device (no driver, no hardware, SDL failing) the output stays
+// silent: Audible() says false and nothing it is given is heard.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "mixer.h"
+#include "output.h"
+
+namespace belvo::audio {
+
+class SdlOutput : public Output {
+ public:
+  SdlOutput();
+  // Closes the device; SDL waits for a running callback, and the mixer,
+  // declared first, goes after it.
+  ~SdlOutput() override;
+  SdlOutput(const SdlOutput&) = delete;
+  SdlOutput& operator=(const SdlOutput&) = delete;
+
+  bool Audible() override { return device_ != 0; }
+  void Play(std::string_view slot, std::unique_ptr<Voice> voice) override;
+  void Stop(std::string_view slot) override;
+  bool IsPlaying(std::string_view slot) override;
+
+  // Why there is no device ("" when there is one).
+  const std::string& problem() const { return problem_; }
+  // Frames the device has asked for so far.
+  uint64_t frames_rendered() const { return frames_rendered_.load(); }
+
+ private:
+  static void Fill(void* self, uint8_t* stream, int bytes);
+
+  Mixer mixer_;
+  std::atomic<uint64_t> frames_rendered_{0};
+  bool sdl_started_ = false;
+  uint32_t device_ = 0;
+  std::string problem_;
+};
+
+}  // namespace belvo::audio

@@ -1,0 +1,49 @@
+// The output of the headless display: no device, a tape on the display's
+// clock instead.
+//
+// Each change (a voice started or stopped) first brings the tape up to the
+// display's now by rendering the mixer, so every voice starts at the virtual
+// moment its call happened. The run's mix can then be had for any span, or
+// written to a WAVE file. The tape holds the mix from 0 up to the latest
+// moment asked for, 176 400 bytes a second.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "mixer.h"
+#include "output.h"
+
+namespace belvo::audio {
+
+class VirtualOutput : public Output {
+ public:
+  explicit VirtualOutput(Display& display);
+
+  bool Audible() override { return true; }
+  void Play(std::string_view slot, std::unique_ptr<Voice> voice) override;
+  void Stop(std::string_view slot) override;
+  bool IsPlaying(std::string_view slot) override;
+
+  // Interleaved stereo frames at kMixRate for [start_ms, end_ms) of the
+  // display's clock. The tape never runs backwards: once a span past the
+  // clock has been rendered, a later change starts at the end of the tape.
+  std::vector<int16_t> RenderTo(int64_t start_ms, int64_t end_ms);
+  // The mix from 0 to `end_ms` as a WAVE file.
+  bool WriteMix(const std::string& path, int64_t end_ms, std::string& error);
+
+  static int64_t FrameAt(int64_t ms) { return ms * kMixRate / 1000; }
+
+ private:
+  void AdvanceLocked(int64_t frame);
+
+  Display& display_;
+  std::mutex lock_;
+  Mixer mixer_;
+  std::vector<int16_t> tape_;  // from frame 0
+};
+
+}  // namespace belvo::audio

@@ -1,0 +1,35 @@
+// A wave as a voice: its samples decoded once, then resampled to the mixer's
+// rate by linear interpolation as it plays. Mono goes to both channels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "voice.h"
+#include "wave_file.h"
+
+namespace belvo::audio {
+
+class WaveVoice : public Voice {
+ public:
+  // Copies the samples: the voice does not depend on the file's bytes.
+  explicit WaveVoice(const WaveFile& wave);
+
+  size_t Render(float* out, size_t frames) override;
+
+  // Frames at kMixRate from start to end: the wave's duration, rounded up.
+  uint64_t total_frames() const { return total_frames_; }
+
+ private:
+  float Sample(uint64_t frame, int channel) const;
+
+  int channels_;
+  int rate_;
+  std::vector<float> samples_;  // frame after frame, full scale 1.0
+  uint64_t source_frames_;
+  uint64_t total_frames_;
+  uint64_t next_frame_ = 0;  // at kMixRate
+};
+
+}  // namespace belvo::audio

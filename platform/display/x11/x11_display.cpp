@@ -1,0 +1,257 @@
+#include "x11_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "desktop_events.h"
+#include "resource_dpi.h"
+#include "work_area.h"
+#include "x11_properties.h"
+
+namespace belvo::x11 {
+namespace {
+
+constexpr int kDefaultDpi = 96;
+
+WindowVisual ChooseVisual(::Display* x, int screen, Window root) {
+  WindowVisual chosen;
+  XVisualInfo info{};
+  if (XMatchVisualInfo(x, screen, 32, TrueColor, &info) != 0) {
+    chosen.visual = info.visual;
+    chosen.depth = 32;
+    chosen.colormap = XCreateColormap(x, root, info.visual, AllocNone);
+    chosen.has_alpha = true;
+  } else {
+    chosen.visual = DefaultVisual(x, screen);
+    chosen.depth = DefaultDepth(x, screen);
+    chosen.colormap = DefaultColormap(x, screen);
+  }
+  chosen.masks.red = static_cast<uint32_t>(chosen.visual->red_mask);
+  chosen.masks.green = static_cast<uint32_t>(chosen.visual->green_mask);
+  chosen.masks.blue = static_cast<uint32_t>(chosen.visual->blue_mask);
+  uint32_t depth_bits = chosen.depth >= 32 ? 0xFFFFFFFFu : (1u << chosen.depth) - 1;
+  uint32_t colour = chosen.masks.red | chosen.masks.green | chosen.masks.blue;
+  chosen.masks.alpha = chosen.has_alpha ? depth_bits & ~colour : 0;
+  return chosen;
+}
+
+}  // namespace
+
+X11Display::X11Display(::Display* connection, std::string program)
+    : x_(connection), start_(std::chrono::steady_clock::now()) {
+  int screen = DefaultScreen(x_);
+  Window root = RootWindow(x_, screen);
+  atoms_ = InternAtoms(x_, screen);
+  context_.display = x_;
+  context_.screen = screen;
+  context_.root = root;
+  context_.atoms = &atoms_;
+  context_.visual = ChooseVisual(x_, screen, root);
+  context_.instance_name = std::move(program);
+  int event_base = 0;
+  int error_base = 0;
+  context_.has_shape = XShapeQueryExtension(x_, &event_base, &error_base) != 0;
+  int major = 0;
+  int minor = 0;
+  if (context_.has_shape && XShapeQueryVersion(x_, &major, &minor) != 0)
+    context_.has_input_shape = major > 1 || (major == 1 && minor >= 1);
+
+  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd_ < 0) std::perror("belvo3: eventfd");
+
+  screen_ = RECT{0, 0, DisplayWidth(x_, screen), DisplayHeight(x_, screen)};
+  XSelectInput(x_, root, PropertyChangeMask | StructureNotifyMask);
+  ReadWorkArea();
+  ReadDotsPerInch();
+}
+
+X11Display::~X11Display() {
+  windows_.clear();
+  if (context_.visual.has_alpha) XFreeColormap(x_, context_.visual.colormap);
+  XCloseDisplay(x_);
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+int64_t X11Display::NowMs() {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+RECT X11Display::ScreenRect() { return screen_; }
+RECT X11Display::WorkArea() { return work_area_; }
+int X11Display::DotsPerInch() { return dpi_; }
+
+void X11Display::WindowCreated(HWND window, const WindowFacts& facts) {
+  Window owner = 0;
+  for (const auto& other : windows_)
+    if (other->number() == facts.owner_number && !other->gone()) owner = other->id();
+  windows_.push_back(std::make_unique<X11Window>(context_, window, facts, owner));
+}
+
+// A window that comes up goes above the ones made before it, and the ones
+// made after it that are shown go above it again: the card's windows stay
+// stacked in creation order (the photo over the bubble over the heart).
+void X11Display::WindowShown(HWND window, int command) {
+  X11Window* shown = Find(window);
+  if (shown == nullptr) return;
+  shown->Show(command != SW_HIDE);
+  if (command == SW_HIDE) return;
+  bool later = false;
+  for (const auto& each : windows_) {
+    later = later || each.get() == shown;
+    if (later && each->shown()) each->Raise();
+  }
+}
+
+void X11Display::WindowMoved(HWND window, const RECT& rect) {
+  if (X11Window* moved = Find(window)) moved->Move(rect);
+}
+
+void X11Display::WindowPresented(HWND window, const PushedPicture& picture) {
+  if (X11Window* target = Find(window)) target->Present(picture, CurrentLook());
+}
+
+void X11Display::WindowDestroyed(HWND window) {
+  std::erase_if(windows_, [&](const auto& each) { return each->handle() == window; });
+}
+
+// Blending needs a compositing manager; whether one runs is asked at every
+// picture, so starting or ending one changes the look with the next frame.
+Look X11Display::CurrentLook() {
+  if (!context_.visual.has_alpha) return Look::kCutOut;
+  return XGetSelectionOwner(x_, atoms_.compositing_manager) != None ? Look::kBlended : Look::kCutOut;
+}
+
+void X11Display::Wait(int64_t deadline_ms) {
+  // Replies read since the last wait may have brought events along.
+  if (DeliverPendingEvents()) return;
+  int timeout = -1;
+  if (deadline_ms >= 0) {
+    int64_t left = deadline_ms - NowMs();
+    if (left <= 0) return;
+    timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
+  }
+  XFlush(x_);
+  pollfd watched[2] = {{ConnectionNumber(x_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  int ready = poll(watched, wake_fd_ >= 0 ? 2 : 1, timeout);
+  if (ready < 0 && errno != EINTR) {
+    std::perror("belvo3: poll");
+    return;
+  }
+  if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+    uint64_t wakes = 0;
+    if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
+  }
+  DeliverPendingEvents();
+}
+
+void X11Display::Wake() {
+  uint64_t one = 1;
+  // A full counter (EAGAIN) is a wake already pending.
+  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
+}
+
+bool X11Display::DeliverPendingEvents() {
+  bool delivered = false;
+  bool settings_changed = false;
+  while (XPending(x_) > 0) {
+    XEvent event;
+    XNextEvent(x_, &event);
+    delivered = HandleEvent(event, settings_changed) || delivered;
+  }
+  // Sent after the events are handled: the windows move, which talks to the server again.
+  if (settings_changed) user32::BroadcastSettingChange();
+  return delivered || settings_changed;
+}
+
+bool X11Display::HandleEvent(const XEvent& event, bool& settings_changed) {
+  switch (event.type) {
+    case Expose:
+      if (X11Window* window = FindX(event.xexpose.window))
+        window->Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+      return false;
+    case ButtonRelease: {
+      const XButtonEvent& button = event.xbutton;
+      X11Window* window = FindX(button.window);
+      if (window == nullptr || (button.button != Button1 && button.button != Button3)) return false;
+      // After the press the release comes here wherever the pointer went; it
+      // counts as a click only over the window, as a release does on Windows.
+      if (button.x < 0 || button.y < 0 || button.x >= window->width() || button.y >= window->height()) return false;
+      UINT message = button.button == Button1 ? WM_LBUTTONUP : WM_RBUTTONUP;
+      user32::QueueInput(window->handle(), message, 0, MAKELPARAM(button.x, button.y));
+      return true;
+    }
+    case ClientMessage: {
+      const XClientMessageEvent& client = event.xclient;
+      X11Window* window = FindX(client.window);
+      if (window == nullptr || client.message_type != atoms_.wm_protocols || client.format != 32 ||
+          static_cast<Atom>(client.data.l[0]) != atoms_.wm_delete_window)
+        return false;
+      PostMessageA(window->handle(), WM_CLOSE, 0, 0);
+      return true;
+    }
+    case DestroyNotify: {
+      // Ours are destroyed only after they left windows_: this one went by another hand.
+      X11Window* window = FindX(event.xdestroywindow.window);
+      if (window == nullptr || window->gone()) return false;
+      window->Forget();
+      PostMessageA(window->handle(), WM_CLOSE, 0, 0);
+      return true;
+    }
+    case PropertyNotify:
+      if (event.xproperty.window == context_.root) settings_changed = HandleRootProperty(event.xproperty.atom) || settings_changed;
+      return false;
+    case ConfigureNotify:
+      if (event.xconfigure.window == context_.root) {
+        screen_ = RECT{0, 0, event.xconfigure.width, event.xconfigure.height};
+        settings_changed = ReadWorkArea() || settings_changed;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool X11Display::HandleRootProperty(Atom property) {
+  if (property == atoms_.net_workarea || property == atoms_.net_current_desktop) return ReadWorkArea();
+  if (property == atoms_.resource_manager) ReadDotsPerInch();
+  return false;
+}
+
+bool X11Display::ReadWorkArea() {
+  std::vector<long> areas = ReadLongs(x_, context_.root, atoms_.net_workarea);
+  std::optional<long> desktop = ReadLong(x_, context_.root, atoms_.net_current_desktop);
+  RECT area = WorkAreaFrom(areas, desktop, screen_);
+  bool changed = area.left != work_area_.left || area.top != work_area_.top || area.right != work_area_.right ||
+                 area.bottom != work_area_.bottom;
+  work_area_ = area;
+  return changed;
+}
+
+void X11Display::ReadDotsPerInch() {
+  std::string resources = ReadText(x_, context_.root, atoms_.resource_manager);
+  dpi_ = XftDpi(resources).value_or(kDefaultDpi);
+}
+
+X11Window* X11Display::Find(HWND window) {
+  for (const auto& each : windows_)
+    if (each->handle() == window) return each.get();
+  return nullptr;
+}
+
+X11Window* X11Display::FindX(Window id) {
+  for (const auto& each : windows_)
+    if (each->id() == id) return each.get();
+  return nullptr;
+}
+
+}  // namespace belvo::x11

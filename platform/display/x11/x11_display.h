@@ -1,0 +1,69 @@
+// The X11 desktop: the card's windows as X windows on a real screen.
+//
+// Everything X happens on the card's thread: the window calls come from
+// user32, and Wait() is where the card sleeps and where events from the
+// server are turned into the card's input, closes and setting changes. Only
+// Wake() is called from other threads; it writes to an eventfd that Wait()
+// watches beside the connection.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "x11_atoms.h"
+#include "x11_window.h"
+
+namespace belvo::x11 {
+
+class X11Display : public Display {
+ public:
+  // Takes over an open connection; `program` names the windows in WM_CLASS.
+  X11Display(::Display* connection, std::string program);
+  ~X11Display() override;
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+
+  int64_t NowMs() override;
+  RECT ScreenRect() override;
+  RECT WorkArea() override;
+  int DotsPerInch() override;
+
+  void WindowCreated(HWND window, const WindowFacts& facts) override;
+  void WindowShown(HWND window, int command) override;
+  void WindowMoved(HWND window, const RECT& rect) override;
+  void WindowPresented(HWND window, const PushedPicture& picture) override;
+  void WindowDestroyed(HWND window) override;
+
+  void Wait(int64_t deadline_ms) override;
+  void Wake() override;
+
+ private:
+  // Handles every event already received; true when any of them reached
+  // the card (input, a close, a changed setting).
+  bool DeliverPendingEvents();
+  // Sets `settings_changed` when the work area moved.
+  bool HandleEvent(const XEvent& event, bool& settings_changed);
+  bool HandleRootProperty(Atom property);
+  bool ReadWorkArea();  // true when it changed
+  void ReadDotsPerInch();
+  Look CurrentLook();
+  X11Window* Find(HWND window);
+  X11Window* FindX(Window id);
+
+  ::Display* x_;
+  Atoms atoms_;
+  WindowContext context_;
+  int wake_fd_ = -1;
+  std::chrono::steady_clock::time_point start_;
+  RECT screen_{};
+  RECT work_area_{};
+  int dpi_ = 96;
+  std::vector<std::unique_ptr<X11Window>> windows_;  // in creation order, the stacking order too
+};
+
+}  // namespace belvo::x11

@@ -1,0 +1,214 @@
+#include "x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#include "icon_image.h"
+#include "icons.h"
+#include "x11_properties.h"
+
+namespace belvo::x11 {
+namespace {
+
+constexpr long kEvents = ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask;
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr unsigned long kMotifDecorationsFlag = 1ul << 1;
+
+int Side(LONG from, LONG to) { return static_cast<int>(std::clamp<long>(to - from, 1, SHRT_MAX)); }
+
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::vector<XRectangle> ToXRectangles(const std::vector<ShapeRect>& region) {
+  std::vector<XRectangle> rectangles;
+  rectangles.reserve(region.size());
+  for (const ShapeRect& r : region)
+    rectangles.push_back(XRectangle{static_cast<short>(r.x), static_cast<short>(r.y),
+                                    static_cast<unsigned short>(r.width), static_cast<unsigned short>(r.height)});
+  return rectangles;
+}
+
+}  // namespace
+
+X11Window::X11Window(const WindowContext& context, HWND handle, const WindowFacts& facts, Window owner)
+    : context_(context),
+      display_(context.display),
+      handle_(handle),
+      number_(facts.number),
+      click_through_((facts.ex_style & WS_EX_TRANSPARENT) != 0),
+      left_(facts.rect.left),
+      top_(facts.rect.top),
+      width_(Side(facts.rect.left, facts.rect.right)),
+      height_(Side(facts.rect.top, facts.rect.bottom)) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0;
+  attributes.border_pixel = 0;
+  attributes.colormap = context.visual.colormap;
+  attributes.event_mask = kEvents;
+  attributes.bit_gravity = NorthWestGravity;
+  id_ = XCreateWindow(display_, context.root, facts.rect.left, facts.rect.top, static_cast<unsigned>(width_),
+                      static_cast<unsigned>(height_), 0, context.visual.depth, InputOutput, context.visual.visual,
+                      CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity, &attributes);
+  XGCValues values{};
+  values.graphics_exposures = False;
+  gc_ = XCreateGC(display_, id_, GCGraphicsExposures, &values);
+  SetIdentity(facts, owner);
+  SetIcon(facts.icon);
+  SetSizeHints();
+  // Nothing shows and nothing is clicked until a picture arrives.
+  UpdateShape(ShapeBounding, {}, bounding_);
+  UpdateShape(ShapeInput, {}, input_);
+}
+
+X11Window::~X11Window() {
+  XFreeGC(display_, gc_);
+  if (!gone_) XDestroyWindow(display_, id_);
+}
+
+// The names and hints by which window managers, taskbars and a user's rules
+// know the window.
+void X11Window::SetIdentity(const WindowFacts& facts, Window owner) {
+  const Atoms& atoms = *context_.atoms;
+  WriteText(display_, id_, XA_WM_NAME, IsAscii(facts.title) ? XA_STRING : atoms.utf8_string, facts.title);
+  WriteText(display_, id_, atoms.net_wm_name, atoms.utf8_string, facts.title);
+
+  std::string instance = context_.instance_name;
+  std::string class_name = facts.class_name;
+  XClassHint class_hint{instance.data(), class_name.data()};
+  XSetClassHint(display_, id_, &class_hint);
+
+  // The card takes no keyboard: the window manager never gives it the focus.
+  XWMHints wm_hints{};
+  wm_hints.flags = InputHint | StateHint;
+  wm_hints.input = False;
+  wm_hints.initial_state = NormalState;
+  XSetWMHints(display_, id_, &wm_hints);
+
+  Atom protocols[] = {atoms.wm_delete_window};
+  XSetWMProtocols(display_, id_, protocols, 1);
+  if (owner != 0) XSetTransientForHint(display_, id_, owner);
+
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::char_traits<char>::length(host)};
+    XSetWMClientMachine(display_, id_, &machine);
+    WriteLongs(display_, id_, atoms.net_wm_pid, XA_CARDINAL, {static_cast<unsigned long>(getpid())});
+  }
+
+  WriteLongs(display_, id_, atoms.motif_wm_hints, atoms.motif_wm_hints, {kMotifDecorationsFlag, 0, 0, 0, 0});
+  bool tool = (facts.ex_style & WS_EX_TOOLWINDOW) != 0;
+  WriteLongs(display_, id_, atoms.net_wm_window_type, XA_ATOM,
+             {tool ? atoms.net_wm_window_type_utility : atoms.net_wm_window_type_normal});
+  // Read by the window manager when the window is first mapped.
+  std::vector<unsigned long> state;
+  if ((facts.ex_style & WS_EX_TOPMOST) != 0) state.push_back(atoms.net_wm_state_above);
+  if (tool) {
+    state.push_back(atoms.net_wm_state_skip_taskbar);
+    state.push_back(atoms.net_wm_state_skip_pager);
+  }
+  WriteLongs(display_, id_, atoms.net_wm_state, XA_ATOM, state);
+}
+
+void X11Window::SetIcon(HICON icon) {
+  const user32::Icon* found = user32::FindIcon(icon);
+  if (found == nullptr) return;
+  std::vector<ArgbImage> images;
+  for (const user32::IconImage& stored : found->images) {
+    bool size_taken = std::any_of(images.begin(), images.end(), [&](const ArgbImage& image) {
+      return image.width == stored.width && image.height == stored.height;
+    });
+    if (size_taken) continue;
+    if (std::optional<ArgbImage> image = DecodeIconDib(stored.data, stored.size)) images.push_back(std::move(*image));
+  }
+  if (!images.empty()) WriteLongs(display_, id_, context_.atoms->net_wm_icon, XA_CARDINAL, NetWmIcon(images));
+}
+
+// Placed where the card puts it, and of a size the user cannot change. Sent
+// again only when the size changes or the window comes up: a sliding window
+// would otherwise rewrite it every tick.
+void X11Window::SetSizeHints() {
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+  hints.x = left_;
+  hints.y = top_;
+  hints.width = hints.min_width = hints.max_width = width_;
+  hints.height = hints.min_height = hints.max_height = height_;
+  hints.win_gravity = StaticGravity;
+  XSetWMNormalHints(display_, id_, &hints);
+}
+
+void X11Window::Show(bool shown) {
+  if (gone_) return;
+  if (shown) {
+    if (!shown_) SetSizeHints();  // window managers read the position when the window comes up
+    XMapWindow(display_, id_);
+  } else if (shown_) {
+    XWithdrawWindow(display_, id_, context_.screen);
+  }
+  shown_ = shown;
+}
+
+void X11Window::Raise() {
+  if (!gone_) XRaiseWindow(display_, id_);
+}
+
+void X11Window::Move(const RECT& rect) {
+  if (gone_) return;
+  int width = Side(rect.left, rect.right);
+  int height = Side(rect.top, rect.bottom);
+  bool resized = width != width_ || height != height_;
+  left_ = rect.left;
+  top_ = rect.top;
+  width_ = width;
+  height_ = height;
+  if (resized) SetSizeHints();
+  XMoveResizeWindow(display_, id_, rect.left, rect.top, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+}
+
+void X11Window::Present(const PushedPicture& picture, Look look) {
+  if (gone_) return;
+  if (!context_.visual.has_alpha) look = Look::kCutOut;
+  picture_ = ToWindowPixels(picture, look, context_.visual.masks);
+  const uint8_t* alpha = picture_.alpha.data();
+  UpdateShape(ShapeBounding, KeptRegion(alpha, picture_.width, picture_.height, BoundingThreshold(look)), bounding_);
+  if (!click_through_) UpdateShape(ShapeInput, KeptRegion(alpha, picture_.width, picture_.height, 1), input_);
+  Repaint(0, 0, picture_.width, picture_.height);
+}
+
+void X11Window::Repaint(int x, int y, int width, int height) {
+  if (gone_ || picture_.pixels.empty()) return;
+  int right = std::min(x + width, picture_.width);
+  int bottom = std::min(y + height, picture_.height);
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  if (right <= x || bottom <= y) return;
+  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth),
+                               ZPixmap, 0, reinterpret_cast<char*>(picture_.pixels.data()),
+                               static_cast<unsigned>(picture_.width), static_cast<unsigned>(picture_.height), 32,
+                               picture_.width * 4);
+  if (image == nullptr) return;
+  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
+  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  XPutImage(display_, id_, gc_, image, x, y, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y));
+  image->data = nullptr;  // the pixels stay ours
+  XDestroyImage(image);
+}
+
+void X11Window::UpdateShape(int kind, std::vector<ShapeRect> region, std::optional<std::vector<ShapeRect>>& current) {
+  if (!context_.has_shape || (kind == ShapeInput && !context_.has_input_shape)) return;
+  if (current && *current == region) return;
+  std::vector<XRectangle> rectangles = ToXRectangles(region);
+  XShapeCombineRectangles(display_, id_, kind, 0, 0, rectangles.data(), static_cast<int>(rectangles.size()), ShapeSet,
+                          YXBanded);
+  current = std::move(region);
+}
+
+}  // namespace belvo::x11

@@ -1,0 +1,96 @@
+// One window of the card as an X window.
+//
+// The window is a managed top-level window on a 32-bit ARGB visual, without
+// a frame, taskbar or pager entry. Its pixels are the last pushed picture;
+// its bounding shape keeps the pixels that show and its input shape the ones
+// a click may land on, so the rest of its rectangle belongs to whatever lies
+// beneath.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "window_pixels.h"
+#include "shape_regions.h"
+#include "x11_atoms.h"
+
+namespace belvo::x11 {
+
+// The visual the windows are made on: 32-bit ARGB when the server has one,
+// else the screen's own (then nothing can be blended).
+struct WindowVisual {
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  ChannelMasks masks;
+  bool has_alpha = false;
+};
+
+// What all the windows share.
+struct WindowContext {
+  ::Display* display = nullptr;
+  int screen = 0;
+  Window root = 0;
+  const Atoms* atoms = nullptr;
+  WindowVisual visual;
+  bool has_shape = false;        // the Shape extension
+  bool has_input_shape = false;  // its version 1.1 and later
+  std::string instance_name;     // the first part of WM_CLASS: the program
+};
+
+class X11Window {
+ public:
+  // Makes the X window, unmapped, showing nothing. `owner` is the X window of
+  // the owner (0: none).
+  X11Window(const WindowContext& context, HWND handle, const WindowFacts& facts, Window owner);
+  ~X11Window();
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  HWND handle() const { return handle_; }
+  int number() const { return number_; }
+  Window id() const { return id_; }
+  bool shown() const { return shown_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  void Show(bool shown);
+  void Raise();
+  void Move(const RECT& rect);
+  void Present(const PushedPicture& picture, Look look);
+  // Draws the kept picture again over an exposed part.
+  void Repaint(int x, int y, int width, int height);
+  // The X window was destroyed behind our back: nothing is sent for it any more.
+  void Forget() { gone_ = true; }
+  bool gone() const { return gone_; }
+
+ private:
+  void SetIdentity(const WindowFacts& facts, Window owner);
+  void SetIcon(HICON icon);
+  void SetSizeHints();
+  // Sends a shape only when it differs from the one the window has.
+  void UpdateShape(int kind, std::vector<ShapeRect> region, std::optional<std::vector<ShapeRect>>& current);
+
+  const WindowContext& context_;
+  ::Display* display_;
+  HWND handle_;
+  int number_;
+  bool click_through_;
+  Window id_ = 0;
+  GC gc_ = nullptr;
+  bool shown_ = false;
+  bool gone_ = false;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 1;  // X windows are at least 1 x 1; the card's may be empty
+  int height_ = 1;
+  WindowPixels picture_;
+  std::optional<std::vector<ShapeRect>> bounding_;
+  std::optional<std::vector<ShapeRect>> input_;
+};
+
+}  // namespace belvo::x11

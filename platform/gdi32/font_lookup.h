@@ -1,0 +1,31 @@
+// Finding the font file for a requested face with fontconfig.
+//
+// The requested family is taken only when fontconfig really has it (its
+// match carries that family name) and, for Cyrillic, when the match has the
+// Russian alphabet. Otherwise a casual face that can stand in for a
+// handwritten one is tried, Klee One and then Comfortaa, and last whatever
+// fontconfig itself picks. Within a family the weight nearest the requested
+// one is taken.
+#pragma once
+
+#include <string>
+
+namespace belvo::gdi {
+
+struct FontFile {
+  std::string path;  // empty: no font at all on this machine
+  int index = 0;     // the face within the file
+  std::string family;
+
+  bool Found() const { return !path.empty(); }
+};
+
+struct FaceWish {
+  std::string family;  // may be empty: any face
+  int weight = 0;      // 100..900 as CreateFontA takes it; 0: regular
+  bool cyrillic = false;
+};
+
+FontFile LookUpFontFile(const FaceWish& wish);
+
+}  // namespace belvo::gdi

@@ -1,0 +1,56 @@
+// Fonts: the GDI objects CreateFontA makes.
+//
+// The face is looked up once, when the font is made; the file is opened on
+// first use. A font for which no face exists still is a font: it measures
+// nothing and draws nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "font_faces.h"
+#include "font_lookup.h"
+#include "gdi_objects.h"
+
+namespace belvo::gdi {
+
+// What CreateFontA was asked for. Only the height, weight, character set and
+// face decide the look; the rest is kept as given.
+struct LogicalFont {
+  int height = 0;  // < 0: em height; > 0: cell height; 0: the default
+  int width = 0;
+  int escapement = 0;
+  int orientation = 0;
+  int weight = 0;
+  DWORD italic = 0;
+  DWORD underline = 0;
+  DWORD strike_out = 0;
+  DWORD char_set = 0;
+  DWORD out_precision = 0;
+  DWORD clip_precision = 0;
+  DWORD quality = 0;
+  DWORD pitch_and_family = 0;
+  std::string face;
+};
+
+struct Font : GdiObject {
+  LogicalFont request;
+  FontFile file;  // empty when the machine has no font at all
+
+  // The face at this font's size; nullptr when there is none.
+  SizedFace* Face();
+
+ private:
+  bool opened_ = false;
+  std::shared_ptr<SizedFace> face_;
+};
+
+// The pixel height a logical font asks for.
+PixelHeight HeightOf(const LogicalFont& request);
+
+std::unique_ptr<Font> MakeFont(const LogicalFont& request);
+
+// The stock font a new memory context starts with: Klee One, 16 pixels to the em.
+HGDIOBJ DefaultFont();
+
+}  // namespace belvo::gdi

@@ -1,0 +1,14 @@
+// The picture object OleLoadPictureFile hands out: one object with an
+// IDispatch face (what the loader returns) and an IPicture face, sharing one
+// reference count.
+#pragma once
+
+#include "jpeg_decoder.h"
+#include "win32.h"
+
+namespace belvo::oleaut32 {
+
+// A new picture holding `decoded`, with one reference, seen through IDispatch.
+IDispatch* NewPicture(DecodedJpeg decoded);
+
+}  // namespace belvo::oleaut32

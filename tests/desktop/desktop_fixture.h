@@ -1,0 +1,69 @@
+// A test on a desktop of its own: a fresh Xvfb with no window manager, a
+// private runtime directory, the card started as a person starts it, and
+// the X tools a person would look at it with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "processes.h"
+#include "screen_probe.h"
+#include "sim_process.h"
+
+namespace belvo::desktop {
+
+// The screen behind the card in every test.
+inline constexpr Rgb kRootColour{0x30, 0x60, 0xa0};
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 1024;
+
+struct Geometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool mapped = false;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Fails the test, naming the tool, when the machine lacks it.
+  std::string Tool(const std::string& name, const std::string& package);
+
+  std::unique_ptr<Child> StartCard(const std::string& name = "card");
+  std::string CardErrors(const std::string& name = "card") const;
+  std::string RuntimeFile(const std::string& name) const { return runtime_ + "/" + name; }
+
+  // The first window whose WM_CLASS class is `class_name`, once there is one.
+  std::optional<Window> WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout = 10s);
+  std::vector<Window> WindowsOfClass(const std::string& class_name);
+  Geometry GeometryOf(Window window);
+  std::string Property(Window window, const std::string& name);  // xprop's line, or ""
+  // Polls until `done` or the timeout; true when done.
+  static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  bool WaitForTop(Window window, int top, std::chrono::milliseconds timeout);
+
+  void Click(int x, int y, int button);
+  ToolResult Run(const std::vector<std::string>& argv);
+
+  // Saves a shot for a person to look at when BELVO_DESKTOP_SHOTS names a folder.
+  void KeepShot(const Shot& shot, const std::string& name);
+
+  XServer server_;
+  std::unique_ptr<ScreenProbe> probe_;
+  belvo::testing::ScratchDir dir_;
+  std::string runtime_;
+  std::string xdotool_;
+  std::string xwininfo_;
+  std::string xprop_;
+};
+
+}  // namespace belvo::desktop

@@ -1,0 +1,150 @@
+#include "screen_probe.h"
+
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace belvo::desktop {
+namespace {
+
+unsigned long PixelOf(::Display* display, const Rgb& colour) {
+  XColor exact{};
+  exact.red = static_cast<unsigned short>(colour.r * 257);
+  exact.green = static_cast<unsigned short>(colour.g * 257);
+  exact.blue = static_cast<unsigned short>(colour.b * 257);
+  XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &exact);
+  return exact.pixel;
+}
+
+}  // namespace
+
+int Shot::CountOther(const Rect& area, const Rgb& colour) const {
+  int count = 0;
+  for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, height_); ++y)
+    for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, width_); ++x) count += !(At(x, y) == colour);
+  return count;
+}
+
+bool Shot::SavePng(const std::string& path) const {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(width_) * 3);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      Rgb p = At(x, y);
+      row[x * 3] = static_cast<png_byte>(p.r);
+      row[x * 3 + 1] = static_cast<png_byte>(p.g);
+      row[x * 3 + 2] = static_cast<png_byte>(p.b);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+ScreenProbe::ScreenProbe(const std::string& display_name) { display_ = XOpenDisplay(display_name.c_str()); }
+
+ScreenProbe::~ScreenProbe() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+void ScreenProbe::SetRootColour(const Rgb& colour) {
+  Window root = DefaultRootWindow(display_);
+  XSetWindowBackground(display_, root, PixelOf(display_, colour));
+  XClearWindow(display_, root);
+  XSync(display_, False);
+}
+
+Shot ScreenProbe::TakeShot() {
+  Window root = DefaultRootWindow(display_);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, root, &attributes);
+  XSync(display_, False);
+  XImage* image = XGetImage(display_, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  std::vector<Rgb> pixels(static_cast<size_t>(attributes.width) * attributes.height);
+  if (image != nullptr) {
+    for (int y = 0; y < attributes.height; ++y) {
+      for (int x = 0; x < attributes.width; ++x) {
+        unsigned long p = XGetPixel(image, x, y);
+        pixels[static_cast<size_t>(y) * attributes.width + x] =
+            Rgb{static_cast<int>((p & image->red_mask) >> 16), static_cast<int>((p & image->green_mask) >> 8),
+                static_cast<int>(p & image->blue_mask)};
+      }
+    }
+    XDestroyImage(image);
+  }
+  return Shot(attributes.width, attributes.height, std::move(pixels));
+}
+
+void ScreenProbe::MakeCatcher(const Rect& area, const Rgb& colour) {
+  Window root = DefaultRootWindow(display_);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = PixelOf(display_, colour);
+  attributes.override_redirect = True;
+  attributes.event_mask = ButtonPressMask;
+  catcher_ = XCreateWindow(display_, root, area.x, area.y, static_cast<unsigned>(area.width),
+                           static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+  XMapWindow(display_, catcher_);
+  XLowerWindow(display_, catcher_);
+  XSync(display_, False);
+}
+
+std::vector<std::pair<int, int>> ScreenProbe::TakeCatcherPresses(std::chrono::milliseconds wait) {
+  std::vector<std::pair<int, int>> presses;
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  do {
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ButtonPress && event.xbutton.window == catcher_)
+        presses.emplace_back(event.xbutton.x, event.xbutton.y);
+    }
+    if (!presses.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return presses;
+}
+
+std::vector<Window> ScreenProbe::StackingOrder() {
+  Window root_return = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> order;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count) != 0) {
+    order.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+  }
+  return order;
+}
+
+void ScreenProbe::SendDeleteWindow(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+}  // namespace belvo::desktop

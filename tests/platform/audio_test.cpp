@@ -1,0 +1,207 @@
+// The mixer, the tape of the headless display and the SDL sound device.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mixer.h"
+#include "output.h"
+#include "sdl_output.h"
+#include "test_display.h"
+#include "virtual_output.h"
+
+namespace {
+
+using namespace belvo::audio;
+using namespace std::chrono_literals;
+
+// The same frame over and over, for a given number of frames.
+class SteadyVoice : public Voice {
+ public:
+  SteadyVoice(float left, float right, size_t frames) : left_(left), right_(right), left_frames_(frames) {}
+  size_t Render(float* out, size_t frames) override {
+    size_t count = std::min(frames, left_frames_);
+    for (size_t i = 0; i < count; ++i) {
+      out[2 * i] = left_;
+      out[2 * i + 1] = right_;
+    }
+    left_frames_ -= count;
+    return count;
+  }
+
+ private:
+  float left_, right_;
+  size_t left_frames_;
+};
+
+std::unique_ptr<Voice> Steady(float value, size_t frames) { return std::make_unique<SteadyVoice>(value, value, frames); }
+
+std::vector<float> Mix(Mixer& mixer, size_t frames) {
+  std::vector<float> out(2 * frames);
+  mixer.Render(out.data(), frames);
+  return out;
+}
+
+TEST(Mixer, ANewVoiceInASlotCutsOffTheOneBefore) {
+  Mixer mixer;
+  mixer.Play(kWaveSlot, Steady(0.5f, 100));
+  EXPECT_EQ(Mix(mixer, 2), std::vector<float>(4, 0.5f));
+  mixer.Play(kWaveSlot, Steady(0.25f, 100));
+  EXPECT_EQ(Mix(mixer, 2), std::vector<float>(4, 0.25f));
+  mixer.Stop(kWaveSlot);
+  EXPECT_FALSE(mixer.IsPlaying(kWaveSlot));
+  EXPECT_EQ(Mix(mixer, 2), std::vector<float>(4, 0.0f));
+}
+
+TEST(Mixer, SlotsPlayTogetherAndFinishedVoicesGo) {
+  Mixer mixer;
+  mixer.Play(kWaveSlot, std::make_unique<SteadyVoice>(0.5f, -0.5f, 3));
+  mixer.Play("midi", Steady(0.25f, 100));
+  EXPECT_EQ(Mix(mixer, 4), (std::vector<float>{0.75f, -0.25f, 0.75f, -0.25f, 0.75f, -0.25f, 0.25f, 0.25f}));
+  EXPECT_FALSE(mixer.IsPlaying(kWaveSlot)) << "it gave fewer frames than asked";
+  EXPECT_TRUE(mixer.IsPlaying("midi"));
+  EXPECT_FALSE(mixer.IsSilent());
+}
+
+TEST(Mixer, SixteenBitsClipAtFullScale) {
+  Mixer mixer;
+  mixer.Play("a", std::make_unique<SteadyVoice>(0.75f, -0.75f, 1));
+  mixer.Play("b", std::make_unique<SteadyVoice>(0.75f, -0.75f, 2));
+  int16_t out[4];
+  mixer.Render(out, 2);
+  EXPECT_EQ(out[0], 32767);
+  EXPECT_EQ(out[1], -32768);
+  EXPECT_EQ(out[2], 24576);
+  EXPECT_EQ(out[3], -24576);
+}
+
+// Voices replaced on one thread while another renders: nothing is rendered
+// after it was destroyed (ASan watches).
+TEST(Mixer, StartsVoicesWhileAnotherThreadRenders) {
+  Mixer mixer;
+  std::atomic<bool> done{false};
+  std::thread output([&] {
+    int16_t buffer[2 * 256];
+    while (!done) mixer.Render(buffer, 256);
+  });
+  for (int i = 0; i < 2000; ++i) {
+    mixer.Play(kWaveSlot, Steady(0.1f, static_cast<size_t>(i % 500)));
+    if (i % 7 == 0) mixer.Stop(kWaveSlot);
+  }
+  done = true;
+  output.join();
+}
+
+class VirtualOutputTest : public testing::Test {
+ protected:
+  std::unique_ptr<belvo::headless::HeadlessDisplay> display_ = MakeTestDisplay();
+  VirtualOutput tape_{*display_};
+};
+
+TEST_F(VirtualOutputTest, AVoiceStartsAtTheMomentItWasPlayed) {
+  display_->Wait(250);
+  tape_.Play(kWaveSlot, Steady(0.5f, 441));  // 10 ms
+  display_->Wait(1000);
+  std::vector<int16_t> mix = tape_.RenderTo(0, 1000);
+  ASSERT_EQ(mix.size(), 2u * 44100);
+  const size_t start = VirtualOutput::FrameAt(250);
+  for (size_t frame = 0; frame < mix.size() / 2; ++frame) {
+    int16_t expected = frame >= start && frame < start + 441 ? 16384 : 0;
+    ASSERT_EQ(mix[2 * frame], expected) << "frame " << frame;
+    ASSERT_EQ(mix[2 * frame + 1], expected) << "frame " << frame;
+  }
+  std::vector<int16_t> span = tape_.RenderTo(245, 265);
+  EXPECT_EQ(span, std::vector<int16_t>(mix.begin() + 2 * VirtualOutput::FrameAt(245),
+                                       mix.begin() + 2 * VirtualOutput::FrameAt(265)));
+}
+
+TEST_F(VirtualOutputTest, PlayingFollowsTheClock) {
+  tape_.Play(kWaveSlot, Steady(0.5f, 441));
+  display_->Wait(5);
+  EXPECT_TRUE(tape_.IsPlaying(kWaveSlot));
+  display_->Wait(11);
+  EXPECT_FALSE(tape_.IsPlaying(kWaveSlot));
+}
+
+TEST_F(VirtualOutputTest, WritesTheMixFromTheStart) {
+  display_->Wait(100);
+  tape_.Play(kWaveSlot, Steady(0.5f, 4410));
+  const std::string path = testing::TempDir() + "belvo-mix-" + std::to_string(getpid()) + ".wav";
+  std::string error;
+  ASSERT_TRUE(tape_.WriteMix(path, 500, error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(path), 44u + 4u * VirtualOutput::FrameAt(500));
+  std::filesystem::remove(path);
+}
+
+// The SDL output with a chosen SDL audio driver; the variable is put back after.
+class SdlOutputTest : public testing::Test {
+ protected:
+  void UseDriver(const char* name) { setenv("SDL_AUDIODRIVER", name, 1); }
+  void TearDown() override {
+    if (saved_) {
+      setenv("SDL_AUDIODRIVER", saved_->c_str(), 1);
+    } else {
+      unsetenv("SDL_AUDIODRIVER");
+    }
+  }
+
+  template <typename Condition>
+  static bool WaitFor(Condition condition) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+ private:
+  std::optional<std::string> saved_ =
+      std::getenv("SDL_AUDIODRIVER") ? std::optional<std::string>(std::getenv("SDL_AUDIODRIVER")) : std::nullopt;
+};
+
+TEST_F(SdlOutputTest, TheDummyDriverRendersTheMixer) {
+  UseDriver("dummy");
+  SdlOutput output;
+  ASSERT_TRUE(output.Audible()) << output.problem();
+  EXPECT_EQ(output.problem(), "");
+  output.Play(kWaveSlot, Steady(0.5f, 4410));  // 100 ms
+  EXPECT_TRUE(WaitFor([&] { return !output.IsPlaying(kWaveSlot); })) << "the voice was never rendered to its end";
+  EXPECT_GE(output.frames_rendered(), 4410u);
+}
+
+// Closing while a long voice plays: the callback stops before the mixer goes.
+TEST_F(SdlOutputTest, ClosesWhilePlaying) {
+  UseDriver("dummy");
+  auto started = std::chrono::steady_clock::now();
+  {
+    SdlOutput output;
+    ASSERT_TRUE(output.Audible()) << output.problem();
+    output.Play(kWaveSlot, Steady(0.5f, 44100 * 60));
+    EXPECT_TRUE(WaitFor([&] { return output.frames_rendered() > 0; }));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST_F(SdlOutputTest, AnUnknownDriverLeavesItSilent) {
+  UseDriver("nonexistent");
+  auto started = std::chrono::steady_clock::now();
+  {
+    SdlOutput output;
+    EXPECT_FALSE(output.Audible());
+    EXPECT_NE(output.problem(), "");
+    output.Play(kWaveSlot, Steady(0.5f, 4410));
+    EXPECT_FALSE(output.IsPlaying(kWaveSlot)) << "nothing would ever render it";
+    output.Stop(kWaveSlot);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+}
+
+}  // namespace

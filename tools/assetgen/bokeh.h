@@ -1,0 +1,11 @@
+// The photo's backdrop: warm pink and peach light, thrown out of focus, with
+// round bokeh discs and a few glowing golden spots.
+#pragma once
+
+#include "canvas.h"
+
+namespace assetgen {
+
+void paint_bokeh_backdrop(Canvas& canvas);
+
+}  // namespace assetgen

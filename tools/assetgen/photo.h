@@ -1,0 +1,12 @@
+// The photo that pops up over the speech bubble: a red rose on warm bokeh,
+// framed for the soft heart of the photo mask (its middle shows most).
+#pragma once
+
+#include "image.h"
+
+namespace assetgen {
+
+// Opaque, the size of the photo mask.
+Image render_photo();
+
+}  // namespace assetgen
