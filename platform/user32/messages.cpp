@@ -4,9 +4,11 @@
 // mouse message, a due timer. With nothing to take it waits on the display
 // until the next timer is due or something arrives. Posting is safe from any
 // thread (the audio thread posts its notifications) and wakes the wait.
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
+#include "delayed_posts.h"
 #include "desktop_events.h"
 #include "display.h"
 #include "trace.h"
@@ -126,6 +128,7 @@ extern "C" BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
   auto& queue = belvo::user32::TheQueue();
   belvo::Display& display = belvo::CurrentDisplay();
   for (;;) {
+    belvo::user32::PostDueMessages(display.NowMs());
     {
       std::unique_lock guard(queue.lock);
       bool found = belvo::user32::TakeQueued(queue.posted, *message);
@@ -146,7 +149,9 @@ extern "C" BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
       message->time = static_cast<DWORD>(now);
       return TRUE;
     }
-    display.Wait(belvo::user32::NextTimerDue());
+    int64_t timer = belvo::user32::NextTimerDue();
+    int64_t post = belvo::user32::NextDelayedPostDue();
+    display.Wait(timer < 0 ? post : (post < 0 ? timer : std::min(timer, post)));
   }
 }
 

@@ -160,7 +160,8 @@ XServer::XServer() {
     server_.reset();
     return;
   }
-  name_ = ":" + number.substr(0, number.find('\n'));
+  name_.assign(1, ':');
+  name_.append(number, 0, number.find('\n'));
 }
 
 XServer::~XServer() { Kill(); }

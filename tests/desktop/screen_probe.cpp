@@ -1,5 +1,6 @@
 #include "screen_probe.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <png.h>
 
@@ -62,9 +63,20 @@ ScreenProbe::~ScreenProbe() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
+// A tile of the colour, announced as the root's picture: a compositing
+// manager paints the root with that instead of its own grey.
 void ScreenProbe::SetRootColour(const Rgb& colour) {
   Window root = DefaultRootWindow(display_);
-  XSetWindowBackground(display_, root, PixelOf(display_, colour));
+  int screen = DefaultScreen(display_);
+  Pixmap tile = XCreatePixmap(display_, root, 1, 1, static_cast<unsigned>(DefaultDepth(display_, screen)));
+  GC gc = XCreateGC(display_, tile, 0, nullptr);
+  XSetForeground(display_, gc, PixelOf(display_, colour));
+  XFillRectangle(display_, tile, gc, 0, 0, 1, 1);
+  XFreeGC(display_, gc);
+  XSetWindowBackgroundPixmap(display_, root, tile);
+  Atom root_picture = XInternAtom(display_, "_XROOTPMAP_ID", False);
+  XChangeProperty(display_, root, root_picture, XA_PIXMAP, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&tile), 1);
   XClearWindow(display_, root);
   XSync(display_, False);
 }
@@ -120,6 +132,11 @@ std::vector<std::pair<int, int>> ScreenProbe::TakeCatcherPresses(std::chrono::mi
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
   return presses;
+}
+
+bool ScreenProbe::CompositorRunning() {
+  Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+  return XGetSelectionOwner(display_, selection) != None;
 }
 
 std::vector<Window> ScreenProbe::StackingOrder() {

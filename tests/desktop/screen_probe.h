@@ -61,6 +61,8 @@ class ScreenProbe {
   // Presses that reached the catcher since the last call, as points on it.
   std::vector<std::pair<int, int>> TakeCatcherPresses(std::chrono::milliseconds wait);
 
+  // Whether a compositing manager holds the screen's _NET_WM_CM_S0.
+  bool CompositorRunning();
   // Top-level windows, bottom first.
   std::vector<Window> StackingOrder();
   // Asks a window to close, as a window manager's close button does.

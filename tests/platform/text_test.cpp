@@ -113,7 +113,10 @@ std::string Cp1251(std::u8string_view utf8) {
   return out;
 }
 
-const std::string kCardText = Cp1251(u8"Я — музыкальная поздравительная валентика! =)");
+const std::string& CardText() {
+  static const std::string text = Cp1251(u8"Я — музыкальная поздравительная валентика! =)");
+  return text;
+}
 constexpr COLORREF kBlue = RGB(23, 35, 151);
 constexpr std::array<BYTE, 4> kBluePixel = {151, 35, 23, 0};
 
@@ -142,13 +145,11 @@ struct Canvas {
                                        static_cast<BYTE>(x + y), static_cast<BYTE>(0x80 | (x & 0x7F))});
       }
     }
-    Refill();
+    for (int y = 0; y < height; ++y) std::copy_n(Original(0, y), width * 4, Pixel(0, y));
   }
   ~Canvas() { DeleteObject(handle); }
-
-  void Refill() {
-    for (int y = 0; y < height; ++y) std::copy_n(&pattern[Offset(0, y, true)], width * 4, Pixel(0, y));
-  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
   // Picture coordinates: y counts from the top whatever the row order.
   size_t Offset(int x, int y, bool rows_top_down) const {
     return (static_cast<size_t>(rows_top_down ? y : height - 1 - y) * width + x) * 4;
@@ -238,7 +239,7 @@ TEST_F(Text, ContextsGiveBackWhatTheyHadAndKeepSelectedFonts) {
   EXPECT_GT(DrawTextA(memory_, "\xC0", -1, &rect, DT_CALCRECT), 0);
 }
 
-TEST_F(Text, FacesWithoutCyrillicOrNotInstalledFallBack) {
+TEST_F(Text, MissingFacesFallBackAndWeightsTakeTheNearestStyle) {
   struct Case {
     const char* face;
     int weight;
@@ -282,7 +283,7 @@ TEST_F(Text, MeasuringGivesLinesTimesLineHeightAsDrawingDoes) {
 
   const RECT bubble{20, 10, 420, 200};
   RECT measured = bubble;
-  int height = DrawTextA(memory_, kCardText.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+  int height = DrawTextA(memory_, CardText().c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
   EXPECT_EQ(height % line_height, 0);
   EXPECT_GE(height, 2 * line_height) << "the text is wrapped";
   EXPECT_EQ(measured.bottom, bubble.top + height);
@@ -290,7 +291,7 @@ TEST_F(Text, MeasuringGivesLinesTimesLineHeightAsDrawingDoes) {
   EXPECT_EQ(measured.left, bubble.left);
   EXPECT_EQ(measured.top, bubble.top);
   RECT drawn = bubble;
-  EXPECT_EQ(DrawTextA(memory_, kCardText.c_str(), -1, &drawn, DT_WORDBREAK | DT_CENTER), height);
+  EXPECT_EQ(DrawTextA(memory_, CardText().c_str(), -1, &drawn, DT_WORDBREAK | DT_CENTER), height);
 
   const std::string word = Cp1251(u8"поздравительная");
   RECT word_alone = bubble;
@@ -300,10 +301,10 @@ TEST_F(Text, MeasuringGivesLinesTimesLineHeightAsDrawingDoes) {
   EXPECT_EQ(narrow.right, word_alone.right) << "as wide as the word that does not fit";
 
   RECT unwrapped = bubble;
-  EXPECT_EQ(DrawTextA(memory_, kCardText.c_str(), -1, &unwrapped, DT_CALCRECT), line_height);
+  EXPECT_EQ(DrawTextA(memory_, CardText().c_str(), -1, &unwrapped, DT_CALCRECT), line_height);
   EXPECT_GT(unwrapped.right - unwrapped.left, 300) << "one line as wide as the text";
   RECT part = bubble;
-  DrawTextA(memory_, kCardText.c_str(), 1, &part, DT_CALCRECT);
+  DrawTextA(memory_, CardText().c_str(), 1, &part, DT_CALCRECT);
   RECT letter = bubble;
   DrawTextA(memory_, "\xDF", -1, &letter, DT_CALCRECT);
   EXPECT_EQ(part.right, letter.right) << "a length counts bytes";
@@ -315,8 +316,8 @@ TEST_F(Text, PaintsTheTextColourWhereGlyphsCoverAndNothingElse) {
   RECT measured = bubble;
   HFONT font = MakeFont("Comic Sans MS");
   SelectObject(memory_, font);
-  int height = DrawTextA(memory_, kCardText.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
-  ASSERT_EQ(Draw(canvas, font, kCardText, bubble, DT_WORDBREAK | DT_CENTER), height);
+  int height = DrawTextA(memory_, CardText().c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+  ASSERT_EQ(Draw(canvas, font, CardText(), bubble, DT_WORDBREAK | DT_CENTER), height);
 
   int painted = 0, full = 0, top = canvas.height, bottom = -1;
   for (int y = 0; y < canvas.height; ++y) {
@@ -395,8 +396,8 @@ TEST_F(Text, CentresEachLineOrStartsItAtTheLeft) {
 TEST_F(Text, BothRowOrdersShowTheSamePicture) {
   HFONT font = MakeFont("Comic Sans MS");
   Canvas top_down(300, 80, true), bottom_up(300, 80, false);
-  Draw(top_down, font, kCardText, {0, 0, 300, 80}, DT_WORDBREAK | DT_CENTER);
-  Draw(bottom_up, font, kCardText, {0, 0, 300, 80}, DT_WORDBREAK | DT_CENTER);
+  Draw(top_down, font, CardText(), {0, 0, 300, 80}, DT_WORDBREAK | DT_CENTER);
+  Draw(bottom_up, font, CardText(), {0, 0, 300, 80}, DT_WORDBREAK | DT_CENTER);
   int painted = 0;
   for (int y = 0; y < 80; ++y) {
     for (int x = 0; x < 300; ++x) {
@@ -415,10 +416,10 @@ TEST_F(Text, WithoutAFaceOrA32BitBitmapNothingIsDrawn) {
   RECT rect{0, 0, 100, 40};
   RECT measured = rect;
   SelectObject(memory_, faceless);
-  EXPECT_EQ(DrawTextA(memory_, kCardText.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK), 0);
+  EXPECT_EQ(DrawTextA(memory_, CardText().c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK), 0);
   EXPECT_EQ(measured.bottom, measured.top);
   HGDIOBJ old_bitmap = SelectObject(memory_, canvas.handle);
-  EXPECT_EQ(DrawTextA(memory_, kCardText.c_str(), -1, &rect, DT_WORDBREAK), 0);
+  EXPECT_EQ(DrawTextA(memory_, CardText().c_str(), -1, &rect, DT_WORDBREAK), 0);
   SelectObject(memory_, old_bitmap);
   EXPECT_TRUE(std::equal(canvas.pattern.begin(), canvas.pattern.end(), canvas.bits));
 
@@ -426,9 +427,9 @@ TEST_F(Text, WithoutAFaceOrA32BitBitmapNothingIsDrawn) {
   HFONT font = MakeFont("Comic Sans MS");
   SelectObject(memory_, font);
   measured = rect;
-  int height = DrawTextA(memory_, kCardText.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK);
+  int height = DrawTextA(memory_, CardText().c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK);
   EXPECT_GT(height, 0);
-  EXPECT_EQ(DrawTextA(memory_, kCardText.c_str(), -1, &rect, DT_WORDBREAK), height) << "measured all the same";
+  EXPECT_EQ(DrawTextA(memory_, CardText().c_str(), -1, &rect, DT_WORDBREAK), height) << "measured all the same";
   SelectObject(memory_, belvo::gdi::DefaultFont());
   DeleteObject(faceless);
 }

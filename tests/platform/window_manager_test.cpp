@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "delayed_posts.h"
 #include "test_display.h"
 #include "win32.h"
 
@@ -179,6 +180,27 @@ TEST_F(WindowManager, MovesAndSizesSeparately) {
   EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{100, 200, 130, 240}));
   DestroyWindow(a);
   EXPECT_FALSE(GetWindowRect(a, &r));
+}
+
+TEST_F(WindowManager, DelayedPostsArriveAtTheirMomentUnlessTakenBack) {
+  HWND a = Make("a");
+  seen.clear();
+  int posted = 0;
+  belvo::user32::PostMessageAt(700, a, WM_USER + 5, 0, 0, [&] { ++posted; });
+  auto cancelled = belvo::user32::PostMessageAt(300, a, WM_USER + 6, 0, 0);
+  belvo::user32::PostMessageAt(500, a, WM_USER + 4, 0, 0);
+  SetTimer(a, 1, 600, nullptr);
+  EXPECT_TRUE(belvo::user32::CancelDelayedPost(cancelled));
+  EXPECT_FALSE(belvo::user32::CancelDelayedPost(cancelled));
+  MSG msg;
+  std::vector<std::string> order;
+  for (int i = 0; i < 3 && GetMessageA(&msg, nullptr, 0, 0) > 0; ++i)
+    order.push_back(std::to_string(msg.message) + "@" + std::to_string(display->NowMs()));
+  KillTimer(a, 1);
+  EXPECT_EQ(order, (std::vector<std::string>{std::to_string(WM_USER + 4) + "@500", std::to_string(WM_TIMER) + "@600",
+                                             std::to_string(WM_USER + 5) + "@700"}));
+  EXPECT_EQ(posted, 1);
+  DestroyWindow(a);
 }
 
 TEST(PtInRect, RightColumnAndBottomRowAreOutside) {

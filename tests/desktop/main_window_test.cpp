@@ -1,0 +1,136 @@
+// The heart on the desktop: where it comes up and rests, how it looks over
+// the desktop with and without a compositing manager, and what it tells the
+// window manager about itself.
+#include <thread>
+
+#include "desktop_fixture.h"
+
+namespace belvo::desktop {
+namespace {
+
+constexpr int kHeartWidth = 223;
+constexpr int kHeartHeight = 200;
+// Without a window manager the work area is the whole screen.
+constexpr int kCentredX = (kScreenWidth - kHeartWidth) / 2;    // 528
+constexpr int kCentredY = (kScreenHeight - kHeartHeight) / 2;  // 412
+constexpr int kRestingY = kScreenHeight - kHeartHeight;        // 824
+
+bool IsHeartRed(const Rgb& p) { return p.r > 120 && p.g < 70 && p.b < 90; }
+
+class MainWindow : public DesktopTest {};
+
+TEST_F(MainWindow, ComesUpCentredAndDropsToTheBottomEdgeAfterTwoSeconds) {
+  auto card = StartCard();
+  std::optional<Window> heart = WaitForWindow("BelvoWindow");
+  ASSERT_TRUE(heart) << CardErrors();
+  auto seen = std::chrono::steady_clock::now();
+  Geometry first = GeometryOf(*heart);
+  EXPECT_EQ(first.x, kCentredX);
+  EXPECT_EQ(first.y, kCentredY);
+  EXPECT_EQ(first.width, kHeartWidth);
+  EXPECT_EQ(first.height, kHeartHeight);
+  EXPECT_TRUE(first.mapped);
+
+  std::this_thread::sleep_until(seen + 1500ms);
+  EXPECT_EQ(GeometryOf(*heart).y, kCentredY) << "the drop waits 2 s";
+  EXPECT_TRUE(WaitForTop(*heart, kRestingY, 2500ms)) << "the drop ends by about 2.6 s";
+  Geometry resting = GeometryOf(*heart);
+  EXPECT_EQ(resting.x, kCentredX);
+  EXPECT_EQ(resting.width, kHeartWidth);
+  EXPECT_TRUE(card->Running());
+}
+
+struct LookCase {
+  const char* name;
+  bool compositor;
+};
+
+class MainWindowLook : public DesktopTest, public ::testing::WithParamInterface<LookCase> {};
+
+// Over the desktop the heart shows its own pixels and nothing of its
+// rectangle: its corners are the desktop. Blended by a compositing manager,
+// the first pixel of the edge is a mix of the desktop's blue and the heart's
+// red; cut out without one, it is the heart's colour at full strength.
+TEST_P(MainWindowLook, ShowsTheHeartAndOnlyTheHeart) {
+  std::unique_ptr<Child> compositor;
+  if (GetParam().compositor) {
+    std::string xcompmgr = Tool("xcompmgr", "xcompmgr");
+    ASSERT_FALSE(xcompmgr.empty());
+    compositor = std::make_unique<Child>(std::vector<std::string>{xcompmgr}, EnvChanges{{"DISPLAY", server_.name()}});
+    ASSERT_TRUE(WaitUntil([&] { return probe_->CompositorRunning(); }, 5s)) << "xcompmgr did not start";
+  }
+  auto card = StartCard();
+  std::optional<Window> heart = WaitForWindow("BelvoWindow");
+  ASSERT_TRUE(heart) << CardErrors();
+  ASSERT_TRUE(WaitForTop(*heart, kRestingY, 5s));
+  std::this_thread::sleep_for(200ms);
+  Shot shot = probe_->TakeShot();
+  KeepShot(shot, std::string("resting-") + GetParam().name);
+
+  int left = kCentredX;
+  int top = kRestingY;
+  EXPECT_TRUE(IsHeartRed(shot.At(left + kHeartWidth / 2, top + kHeartHeight / 2)));
+  for (auto [x, y] : {std::pair{0, 0}, {kHeartWidth - 1, 0}, {0, kHeartHeight - 1}, {kHeartWidth - 1, kHeartHeight - 1}})
+    EXPECT_EQ(shot.At(left + x, top + y), kRootColour) << "corner " << x << "," << y;
+  EXPECT_EQ(shot.CountOther(Rect{0, 0, kScreenWidth, top}, kRootColour), 0) << "nothing above the heart";
+
+  for (int y = top + 30; y < top + 180; y += 20) {
+    int x = left;
+    while (x < left + kHeartWidth && shot.At(x, y) == kRootColour) ++x;
+    ASSERT_LT(x, left + kHeartWidth) << "row " << y << " shows nothing";
+    Rgb edge = shot.At(x, y);
+    if (GetParam().compositor) {
+      EXPECT_GT(edge.b, 90) << "row " << y << ": the edge keeps some of the desktop";
+      EXPECT_GT(edge.r, kRootColour.r) << "row " << y << ": the edge has some of the heart";
+    } else {
+      EXPECT_TRUE(IsHeartRed(edge)) << "row " << y << ": (" << edge.r << "," << edge.g << "," << edge.b << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook,
+                         ::testing::Values(LookCase{"without-compositor", false}, LookCase{"with-xcompmgr", true}),
+                         [](const auto& info) { return std::string(info.param.compositor ? "Blended" : "CutOut"); });
+
+// Frameless, off the taskbar, above other windows, with the card's icon and
+// names a user's window manager rules can match; the bubble and the photo
+// belong to the heart and are stacked over it in the order they were made.
+TEST_F(MainWindow, TellsTheWindowManagerWhatItIs) {
+  auto card = StartCard();
+  std::optional<Window> heart = WaitForWindow("BelvoWindow");
+  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
+  std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto");
+  ASSERT_TRUE(heart && bubble && photo) << CardErrors();
+
+  EXPECT_EQ(Property(*heart, "WM_NAME"), "WM_NAME(STRING) = \"Belvo\"");
+  EXPECT_EQ(Property(*heart, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Belvo\"");
+  EXPECT_EQ(Property(*bubble, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Message\"");
+  EXPECT_EQ(Property(*heart, "WM_CLASS"), "WM_CLASS(STRING) = \"belvo3\", \"BelvoWindow\"");
+  EXPECT_EQ(Property(*heart, "_MOTIF_WM_HINTS"), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0");
+  EXPECT_EQ(Property(*heart, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY");
+  EXPECT_EQ(Property(*heart, "_NET_WM_STATE"),
+            "_NET_WM_STATE(ATOM) = _NET_WM_STATE_ABOVE, _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER");
+  EXPECT_EQ(Property(*heart, "_NET_WM_PID"), "_NET_WM_PID(CARDINAL) = " + std::to_string(card->pid()));
+  EXPECT_EQ(Property(*heart, "WM_TRANSIENT_FOR"), "");
+  char heart_id[32];
+  std::snprintf(heart_id, sizeof heart_id, "0x%lx", *heart);
+  for (Window owned : {*bubble, *photo})
+    EXPECT_EQ(Property(owned, "WM_TRANSIENT_FOR"), std::string("WM_TRANSIENT_FOR(WINDOW): window id # ") + heart_id);
+
+  ToolResult icon = Run({xprop_, "-id", std::to_string(*heart), "-notype", "_NET_WM_ICON"});
+  for (const char* size : {"Icon (48 x 48):", "Icon (32 x 32):", "Icon (16 x 16):"})
+    EXPECT_NE(icon.output.find(size), std::string::npos) << size;
+  ToolResult hints = Run({xprop_, "-id", std::to_string(*heart), "WM_NORMAL_HINTS", "WM_PROTOCOLS", "WM_HINTS"});
+  EXPECT_NE(hints.output.find("user specified location"), std::string::npos) << hints.output;
+  EXPECT_NE(hints.output.find("WM_DELETE_WINDOW"), std::string::npos) << hints.output;
+  EXPECT_NE(hints.output.find("Client accepts input or input focus: False"), std::string::npos) << hints.output;
+  EXPECT_NE(Run({xwininfo_, "-id", std::to_string(*heart)}).output.find("Depth: 32"), std::string::npos);
+
+  std::vector<Window> order = probe_->StackingOrder();
+  auto place = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_LT(place(*heart), place(*bubble));
+  EXPECT_LT(place(*bubble), place(*photo));
+}
+
+}  // namespace
+}  // namespace belvo::desktop
