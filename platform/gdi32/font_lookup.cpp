@@ -9,7 +9,7 @@ namespace belvo::gdi {
 namespace {
 
 // Faces that look handwritten enough for a greeting and have Cyrillic.
-constexpr const char* kStandIns[] = {"Klee One", "Comfortaa"};
+constexpr const char* kStandIns[] = {"Comfortaa", "Klee One"};
 
 struct PatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }

@@ -43,7 +43,7 @@ HGDIOBJ DefaultFont() {
     request.height = -kDefaultEmPixels;
     request.weight = FW_NORMAL;
     request.char_set = RUSSIAN_CHARSET;
-    request.face = "Klee One";
+    request.face = "Comfortaa";
     std::unique_ptr<Font> font = MakeFont(request);
     font->stock = true;
     return Add(std::move(font));

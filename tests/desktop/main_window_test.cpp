@@ -15,7 +15,8 @@ constexpr int kCentredX = (kScreenWidth - kHeartWidth) / 2;    // 528
 constexpr int kCentredY = (kScreenHeight - kHeartHeight) / 2;  // 412
 constexpr int kRestingY = kScreenHeight - kHeartHeight;        // 824
 
-bool IsHeartRed(const Rgb& p) { return p.r > 120 && p.g < 70 && p.b < 90; }
+// The heart's reds, from its dark lower tip to its lit middle; nothing of the desktop's blue.
+bool IsHeartRed(const Rgb& p) { return p.r > 90 && p.g < 70 && p.b < 90; }
 
 class MainWindow : public DesktopTest {};
 
@@ -44,6 +45,8 @@ struct LookCase {
   const char* name;
   bool compositor;
 };
+
+void PrintTo(const LookCase& look, std::ostream* out) { *out << look.name; }
 
 class MainWindowLook : public DesktopTest, public ::testing::WithParamInterface<LookCase> {};
 

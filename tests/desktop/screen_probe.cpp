@@ -165,3 +165,12 @@ void ScreenProbe::SendDeleteWindow(Window window) {
 }
 
 }  // namespace belvo::desktop
+
+namespace belvo::desktop {
+
+void ScreenProbe::Destroy(Window window) {
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
+}  // namespace belvo::desktop

@@ -67,6 +67,8 @@ class ScreenProbe {
   std::vector<Window> StackingOrder();
   // Asks a window to close, as a window manager's close button does.
   void SendDeleteWindow(Window window);
+  // Destroys another client's window, as any client may.
+  void Destroy(Window window);
 
  private:
   ::Display* display_ = nullptr;

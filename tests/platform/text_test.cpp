@@ -251,7 +251,7 @@ TEST_F(Text, MissingFacesFallBackAndWeightsTakeTheNearestStyle) {
       {"Klee One", FW_THIN, "Klee One", "Regular"},  // its lightest
       {"Comfortaa", FW_THIN, "Comfortaa", "Light"},
       {"Comfortaa", 700, "Comfortaa", "Bold"},
-      {"No Such Face 123", FW_THIN, "Klee One", "Klee"},
+      {"No Such Face 123", FW_THIN, "Comfortaa", "Light"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.face << " at " << c.weight);

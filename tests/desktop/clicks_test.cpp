@@ -1,0 +1,99 @@
+// Clicks on the resting card: the heart takes them where it shows, and
+// everything else of the card's windows lets them through to what lies
+// beneath (here a window of the test's, the colour of the desktop).
+#include <thread>
+
+#include "desktop_fixture.h"
+
+namespace belvo::desktop {
+namespace {
+
+constexpr Rect kHeart{528, 824, 223, 200};
+constexpr Rect kBubble{(kScreenWidth - 365) / 2 - 260, kScreenHeight - 362 - 150, 365, 362};  // 197, 512
+constexpr int kHeartMiddleX = kHeart.x + kHeart.width / 2;
+constexpr int kHeartMiddleY = kHeart.y + kHeart.height / 2;
+
+// The part of the bubble's rectangle that the heart's does not cover.
+constexpr Rect kBubbleAboveHeart{kBubble.x, kBubble.y, kBubble.width, kHeart.y - kBubble.y};
+
+class Clicks : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    probe_->MakeCatcher(Rect{0, 0, kScreenWidth, kScreenHeight}, kRootColour);
+    card_ = StartCard();
+    heart_ = WaitForWindow("BelvoWindow");
+    ASSERT_TRUE(heart_) << CardErrors();
+    ASSERT_TRUE(WaitForTop(*heart_, kHeart.y, 5s)) << "the heart did not come to rest";
+    probe_->TakeCatcherPresses(0ms);
+  }
+
+  // Left-clicks the heart and waits for the bubble to show; the time it took.
+  std::chrono::milliseconds GrowBubble() {
+    auto start = std::chrono::steady_clock::now();
+    Click(kHeartMiddleX, kHeartMiddleY, 1);
+    WaitUntil([&] { return probe_->TakeShot().CountOther(kBubbleAboveHeart, kRootColour) > 1000; }, 3s);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+
+  std::unique_ptr<Child> card_;
+  std::optional<Window> heart_;
+};
+
+TEST_F(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
+  std::chrono::milliseconds took = GrowBubble();
+  EXPECT_LT(took, 500ms) << "the bubble shows within half a second of the click";
+  EXPECT_TRUE(probe_->TakeCatcherPresses(0ms).empty()) << "the heart took the click";
+
+  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
+  ASSERT_TRUE(bubble);
+  Geometry g = GeometryOf(*bubble);
+  EXPECT_EQ(g.x, kBubble.x);
+  EXPECT_EQ(g.y, kBubble.y);
+  EXPECT_EQ(g.width, kBubble.width);
+  EXPECT_EQ(g.height, kBubble.height);
+  EXPECT_EQ(Property(*bubble, "WM_NAME"), "WM_NAME(STRING) = \"Message\"");
+
+  std::this_thread::sleep_for(400ms);  // fully grown
+  Shot shot = probe_->TakeShot();
+  KeepShot(shot, "bubble");
+  EXPECT_GT(shot.CountOther(kBubbleAboveHeart, kRootColour), 20000) << "a bubble of text fills much of it";
+  EXPECT_EQ(shot.CountOther(Rect{0, 0, kScreenWidth, kBubble.y}, kRootColour), 0) << "nothing above the bubble";
+  EXPECT_EQ(shot.CountOther(Rect{kHeart.x + kHeart.width, 0, kScreenWidth, kScreenHeight}, kRootColour), 0)
+      << "nothing right of the heart";
+  EXPECT_TRUE(card_->Running());
+}
+
+TEST_F(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
+  // The heart's rectangle, where its picture is transparent.
+  for (auto [x, y] : {std::pair{kHeart.x + 2, kHeart.y + 2}, {kHeart.x + kHeart.width - 3, kHeart.y + 2},
+                      {kHeart.x + 2, kHeart.y + kHeart.height - 3}}) {
+    Click(x, y, 1);
+    auto presses = probe_->TakeCatcherPresses(2s);
+    ASSERT_EQ(presses.size(), 1u) << "a click at " << x << "," << y << " stayed with the card";
+    EXPECT_EQ(presses[0], std::pair(x, y));
+  }
+  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
+  ASSERT_TRUE(bubble);
+  EXPECT_EQ(GeometryOf(*bubble).y, kBubble.y);
+  EXPECT_EQ(probe_->TakeShot().CountOther(kBubbleAboveHeart, kRootColour), 0) << "those clicks grew no bubble";
+
+  // The bubble takes no clicks at all, not even where it shows.
+  GrowBubble();
+  std::this_thread::sleep_for(400ms);
+  Shot shot = probe_->TakeShot();
+  std::optional<std::pair<int, int>> shown;
+  for (int y = kBubbleAboveHeart.y + kBubbleAboveHeart.height / 2; y < kHeart.y && !shown; ++y)
+    for (int x = kBubble.x; x < kBubble.x + kBubble.width && !shown; ++x)
+      if (!(shot.At(x, y) == kRootColour)) shown = std::pair(x + 3, y + 3);
+  ASSERT_TRUE(shown) << "the bubble shows nothing";
+  ASSERT_FALSE(shot.At(shown->first, shown->second) == kRootColour);
+  Click(shown->first, shown->second, 1);
+  auto presses = probe_->TakeCatcherPresses(2s);
+  ASSERT_EQ(presses.size(), 1u) << "a click on the bubble at " << shown->first << "," << shown->second
+                                << " stayed with the card";
+}
+
+}  // namespace
+}  // namespace belvo::desktop

@@ -1,0 +1,61 @@
+// The resting heart follows the work area the window manager announces on
+// the root window: up at once when its bottom rises, down after a wait and
+// a slide when it sinks.
+#include <thread>
+
+#include "desktop_fixture.h"
+
+namespace belvo::desktop {
+namespace {
+
+constexpr int kHeartHeight = 200;
+
+struct WorkAreaStep {
+  const char* property;
+  const char* value;
+  int top;       // where the heart ends up
+  bool at_once;  // else after the 2 s wait and the slide
+};
+
+// Each step starts from where the one before left the heart.
+constexpr WorkAreaStep kSteps[] = {
+    {"_NET_WORKAREA", "0, 0, 1280, 900", 900 - kHeartHeight, true},
+    {"_NET_WORKAREA", "0, 0, 1280, 1000", 1000 - kHeartHeight, false},
+    // Two desktops; the second one's area counts once it is the current one.
+    {"_NET_WORKAREA", "0, 0, 1280, 1000, 0, 0, 1280, 700", 1000 - kHeartHeight, true},
+    {"_NET_CURRENT_DESKTOP", "1", 700 - kHeartHeight, true},
+    {"_NET_CURRENT_DESKTOP", "0", 1000 - kHeartHeight, false},
+};
+
+class WorkArea : public DesktopTest {};
+
+TEST_F(WorkArea, RestingHeartFollowsTheAnnouncedWorkArea) {
+  auto card = StartCard();
+  std::optional<Window> heart = WaitForWindow("BelvoWindow");
+  ASSERT_TRUE(heart) << CardErrors();
+  ASSERT_TRUE(WaitForTop(*heart, kScreenHeight - kHeartHeight, 5s));
+
+  for (const WorkAreaStep& step : kSteps) {
+    SCOPED_TRACE(std::string(step.property) + " = " + step.value);
+    int before = GeometryOf(*heart).y;
+    auto set = std::chrono::steady_clock::now();
+    ToolResult xprop = Run({xprop_, "-root", "-f", step.property, "32c", "-set", step.property, step.value});
+    ASSERT_EQ(xprop.status, 0);
+    if (step.at_once) {
+      EXPECT_TRUE(WaitForTop(*heart, step.top, 300ms)) << "now at " << GeometryOf(*heart).y;
+      if (step.top == before) {
+        std::this_thread::sleep_for(2500ms);  // and it stays there
+        EXPECT_EQ(GeometryOf(*heart).y, step.top);
+      }
+    } else {
+      std::this_thread::sleep_until(set + 1500ms);
+      EXPECT_EQ(GeometryOf(*heart).y, before) << "the slide waits 2 s";
+      EXPECT_TRUE(WaitForTop(*heart, step.top, 1500ms)) << "now at " << GeometryOf(*heart).y;
+    }
+    EXPECT_EQ(GeometryOf(*heart).x, (kScreenWidth - 223) / 2);
+  }
+  EXPECT_TRUE(card->Running());
+}
+
+}  // namespace
+}  // namespace belvo::desktop
