@@ -119,7 +119,9 @@ TEST_F(BubbleRender, TextIsDrawnInItsColourAndKeepsTheBubblesAlpha) {
     // Outside the text rectangle nothing changes.
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
-        if (!PtInRect(&BubbleRects[4], POINT{x, y})) ASSERT_TRUE(Same(c.At(x, y), bubble_->At(x, y)));
+        if (!PtInRect(&BubbleRects[4], POINT{x, y})) {
+          ASSERT_TRUE(Same(c.At(x, y), bubble_->At(x, y)));
+        }
   }
 }
 

@@ -33,7 +33,9 @@ TEST_F(Photo, HasTheMasksSizeRowsTopDownAndTheMaskAsAlpha) {
       BYTE grey = mask[static_cast<size_t>(435 - y) * 500 + x];          // stored bottom-up
       ASSERT_EQ(p[3], grey) << x << "," << y;
       ASSERT_LE(std::max({p[0], p[1], p[2]}), p[3]) << "premultiplied at " << x << "," << y;
-      if (grey == 0) ASSERT_EQ(p[0] | p[1] | p[2], 0);
+      if (grey == 0) {
+        ASSERT_EQ(p[0] | p[1] | p[2], 0);
+      }
       full += grey == 255;
       empty += grey == 0;
     }
