@@ -10,10 +10,15 @@ build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# Until the desktop display lands: the card on the virtual screen, with a
-# PNG shot of it resting on the bottom edge.
+# The card on the X11 desktop when the display in DISPLAY opens; otherwise
+# on the virtual screen, with a PNG shot of it resting on the bottom edge.
 run: build
-	@scripts/run-sim
+	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
+	  echo "make run: belvo3 on the display $$DISPLAY"; \
+	  build/src/belvo3; \
+	else \
+	  scripts/run-sim; \
+	fi
 
 test: build
 	ctest --preset default -j $(JOBS)

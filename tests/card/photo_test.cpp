@@ -1,7 +1,9 @@
 // The masked photo as LoadImages leaves it, with the real resources.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "ResourceImages.h"
 #include "headless_display.h"
@@ -11,10 +13,19 @@ namespace {
 class Photo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // A temporary directory of its own: other cards may run beside this test.
+    char pattern[] = "/tmp/belvo-photo-XXXXXX";
+    runtime_ = mkdtemp(pattern);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     static belvo::headless::HeadlessDisplay display({});
     belvo::SetDisplay(&display);
     LoadImages();
   }
+  static void TearDownTestSuite() {
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime_);
+  }
+  static inline std::string runtime_;
 };
 
 TEST_F(Photo, HasTheMasksSizeRowsTopDownAndTheMaskAsAlpha) {

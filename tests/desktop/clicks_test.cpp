@@ -16,11 +16,16 @@ constexpr int kHeartMiddleY = kHeart.y + kHeart.height / 2;
 // The part of the bubble's rectangle that the heart's does not cover.
 constexpr Rect kBubbleAboveHeart{kBubble.x, kBubble.y, kBubble.width, kHeart.y - kBubble.y};
 
-class Clicks : public DesktopTest {
+// Each test runs on a plain desktop and on a composited one, where the
+// windows' shapes are cut differently.
+class Clicks : public DesktopTest, public ::testing::WithParamInterface<Desktop> {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
     if (HasFatalFailure()) return;
+    if (GetParam().compositor) {
+      ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    }
     probe_->MakeCatcher(Rect{0, 0, kScreenWidth, kScreenHeight}, kRootColour);
     card_ = StartCard();
     heart_ = WaitForWindow("BelvoWindow");
@@ -41,7 +46,7 @@ class Clicks : public DesktopTest {
   std::optional<Window> heart_;
 };
 
-TEST_F(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
+TEST_P(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
   std::chrono::milliseconds took = GrowBubble();
   EXPECT_LT(took, 500ms) << "the bubble shows within half a second of the click";
   EXPECT_TRUE(probe_->TakeCatcherPresses(0ms).empty()) << "the heart took the click";
@@ -57,7 +62,7 @@ TEST_F(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
 
   std::this_thread::sleep_for(400ms);  // fully grown
   Shot shot = probe_->TakeShot();
-  KeepShot(shot, "bubble");
+  KeepShot(shot, std::string("bubble-") + GetParam().name);
   EXPECT_GT(shot.CountOther(kBubbleAboveHeart, kRootColour), 20000) << "a bubble of text fills much of it";
   EXPECT_EQ(shot.CountOther(Rect{0, 0, kScreenWidth, kBubble.y}, kRootColour), 0) << "nothing above the bubble";
   EXPECT_EQ(shot.CountOther(Rect{kHeart.x + kHeart.width, 0, kScreenWidth, kScreenHeight}, kRootColour), 0)
@@ -65,7 +70,7 @@ TEST_F(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
   EXPECT_TRUE(card_->Running());
 }
 
-TEST_F(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
+TEST_P(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
   // The heart's rectangle, where its picture is transparent.
   for (auto [x, y] : {std::pair{kHeart.x + 2, kHeart.y + 2}, {kHeart.x + kHeart.width - 3, kHeart.y + 2},
                       {kHeart.x + 2, kHeart.y + kHeart.height - 3}}) {
@@ -94,6 +99,47 @@ TEST_F(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
   ASSERT_EQ(presses.size(), 1u) << "a click on the bubble at " << shown->first << "," << shown->second
                                 << " stayed with the card";
 }
+
+// The fifteenth text is the first marked for the photo: it comes up centred
+// over the bubble, lets clicks through while it shows, and fades away.
+TEST_P(Clicks, FifteenthClickPopsUpThePhotoThatFades) {
+  constexpr Rect kPhoto{kBubble.x + (kBubble.width - 500) / 2, kBubble.y + (kBubble.height - 436) / 2, 500, 436};
+  // Where only the photo can show: left of the bubble, above the heart.
+  constexpr Rect kPhotoOnly{kPhoto.x, kPhoto.y, kBubble.x - kPhoto.x, kPhoto.height};
+  for (int text = 0; text < 14; ++text) Click(kHeartMiddleX, kHeartMiddleY, 1);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(probe_->TakeShot().CountOther(kPhotoOnly, kRootColour), 0) << "no photo before the marked text";
+
+  Click(kHeartMiddleX, kHeartMiddleY, 1);
+  auto clicked = std::chrono::steady_clock::now();
+  std::optional<Shot> up;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        up = probe_->TakeShot();
+        return up->CountOther(kPhotoOnly, kRootColour) > 1000;
+      },
+      300ms))
+      << "the photo comes up at once";
+  KeepShot(*up, std::string("photo-") + GetParam().name);
+  std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto");
+  ASSERT_TRUE(photo);
+  Geometry g = GeometryOf(*photo);
+  EXPECT_EQ(g.x, kPhoto.x);
+  EXPECT_EQ(g.y, kPhoto.y);
+  EXPECT_EQ(g.width, kPhoto.width);
+  EXPECT_EQ(g.height, kPhoto.height);
+  probe_->TakeCatcherPresses(0ms);
+  Click(kPhotoOnly.x + kPhotoOnly.width / 2, kPhotoOnly.y + kPhotoOnly.height / 2, 1);
+  EXPECT_EQ(probe_->TakeCatcherPresses(2s).size(), 1u) << "a click on the photo stayed with the card";
+
+  EXPECT_TRUE(WaitUntil([&] { return probe_->TakeShot().CountOther(kPhotoOnly, kRootColour) == 0; }, 3s))
+      << "the photo fades away";
+  EXPECT_GT(std::chrono::steady_clock::now() - clicked, 500ms) << "it fades, not vanishes";
+  EXPECT_TRUE(card_->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Clicks, ::testing::ValuesIn(kBothDesktops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace belvo::desktop

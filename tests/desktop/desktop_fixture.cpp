@@ -10,6 +10,9 @@
 #ifndef BELVO3
 #error "BELVO3 names the belvo3 executable"
 #endif
+#ifndef BELVO_LSAN_SUPPRESSIONS
+#error "BELVO_LSAN_SUPPRESSIONS names the leak checker's suppressions for belvo3"
+#endif
 
 namespace belvo::desktop {
 namespace {
@@ -35,7 +38,17 @@ void DesktopTest::SetUp() {
   ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
 }
 
-void DesktopTest::TearDown() { probe_.reset(); }
+void DesktopTest::TearDown() {
+  compositor_.reset();
+  probe_.reset();
+}
+
+void DesktopTest::StartCompositor() {
+  std::string xcompmgr = Tool("xcompmgr", "xcompmgr");
+  ASSERT_FALSE(xcompmgr.empty());
+  compositor_ = std::make_unique<Child>(std::vector<std::string>{xcompmgr}, EnvChanges{{"DISPLAY", server_.name()}});
+  ASSERT_TRUE(WaitUntil([&] { return probe_->CompositorRunning(); }, 5s)) << "xcompmgr did not start";
+}
 
 std::string DesktopTest::Tool(const std::string& name, const std::string& package) {
   std::string path = FindTool(name);
@@ -45,7 +58,10 @@ std::string DesktopTest::Tool(const std::string& name, const std::string& packag
 }
 
 std::unique_ptr<Child> DesktopTest::StartCard(const std::string& name) {
-  EnvChanges env{{"DISPLAY", server_.name()}, {"XDG_RUNTIME_DIR", runtime_}};
+  // Read only by a sanitized build of belvo3.
+  EnvChanges env{{"DISPLAY", server_.name()},
+                 {"XDG_RUNTIME_DIR", runtime_},
+                 {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
   return std::make_unique<Child>(std::vector<std::string>{BELVO3}, env, dir_.File(name + ".stdout"),
                                  dir_.File(name + ".stderr"));
 }
@@ -108,8 +124,10 @@ bool DesktopTest::WaitForTop(Window window, int top, std::chrono::milliseconds t
 }
 
 void DesktopTest::Click(int x, int y, int button) {
+  // The server takes the move and the click in order; --sync would wait in
+  // vain when the pointer is already there.
   ToolResult clicked =
-      Run({xdotool_, "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+      Run({xdotool_, "mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
   EXPECT_EQ(clicked.status, 0) << "xdotool could not click at " << x << "," << y;
 }
 

@@ -17,6 +17,14 @@
 
 namespace belvo::desktop {
 
+// Whether a test runs with a compositing manager, for tests made for both.
+struct Desktop {
+  const char* name;
+  bool compositor;
+};
+inline void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+inline constexpr Desktop kBothDesktops[] = {{"CutOut", false}, {"Blended", true}};
+
 // The screen behind the card in every test.
 inline constexpr Rgb kRootColour{0x30, 0x60, 0xa0};
 inline constexpr int kScreenWidth = 1280;
@@ -38,6 +46,8 @@ class DesktopTest : public ::testing::Test {
   // Fails the test, naming the tool, when the machine lacks it.
   std::string Tool(const std::string& name, const std::string& package);
 
+  // xcompmgr, once it has taken the screen (a failure when it cannot run).
+  void StartCompositor();
   std::unique_ptr<Child> StartCard(const std::string& name = "card");
   std::string CardErrors(const std::string& name = "card") const;
   std::string RuntimeFile(const std::string& name) const { return runtime_ + "/" + name; }
@@ -59,6 +69,7 @@ class DesktopTest : public ::testing::Test {
 
   XServer server_;
   std::unique_ptr<ScreenProbe> probe_;
+  std::unique_ptr<Child> compositor_;
   belvo::testing::ScratchDir dir_;
   std::string runtime_;
   std::string xdotool_;

@@ -104,7 +104,11 @@ TEST_F(Lifecycle, LosingTheDisplayEndsTheCardWithStatusOne) {
     std::optional<Ending> ending = card_->WaitFor(5s);
     ASSERT_TRUE(ending) << "the card still runs";
     EXPECT_EQ(ending->status, 1);
-    EXPECT_EQ(CardErrors(), "belvo3: lost the connection to the display \"" + display + "\"\n");
+    // The sound library may have spoken before; the card's own word is the last line.
+    std::string line = "belvo3: lost the connection to the display \"" + display + "\"\n";
+    std::string errors = CardErrors();
+    EXPECT_TRUE(errors.ends_with(line)) << errors;
+    EXPECT_EQ(errors.find("belvo3:"), errors.size() - line.size()) << errors;
   }
 }
 

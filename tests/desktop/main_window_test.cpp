@@ -41,26 +41,15 @@ TEST_F(MainWindow, ComesUpCentredAndDropsToTheBottomEdgeAfterTwoSeconds) {
   EXPECT_TRUE(card->Running());
 }
 
-struct LookCase {
-  const char* name;
-  bool compositor;
-};
-
-void PrintTo(const LookCase& look, std::ostream* out) { *out << look.name; }
-
-class MainWindowLook : public DesktopTest, public ::testing::WithParamInterface<LookCase> {};
+class MainWindowLook : public DesktopTest, public ::testing::WithParamInterface<Desktop> {};
 
 // Over the desktop the heart shows its own pixels and nothing of its
 // rectangle: its corners are the desktop. Blended by a compositing manager,
 // the first pixel of the edge is a mix of the desktop's blue and the heart's
 // red; cut out without one, it is the heart's colour at full strength.
 TEST_P(MainWindowLook, ShowsTheHeartAndOnlyTheHeart) {
-  std::unique_ptr<Child> compositor;
   if (GetParam().compositor) {
-    std::string xcompmgr = Tool("xcompmgr", "xcompmgr");
-    ASSERT_FALSE(xcompmgr.empty());
-    compositor = std::make_unique<Child>(std::vector<std::string>{xcompmgr}, EnvChanges{{"DISPLAY", server_.name()}});
-    ASSERT_TRUE(WaitUntil([&] { return probe_->CompositorRunning(); }, 5s)) << "xcompmgr did not start";
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
   }
   auto card = StartCard();
   std::optional<Window> heart = WaitForWindow("BelvoWindow");
@@ -73,8 +62,11 @@ TEST_P(MainWindowLook, ShowsTheHeartAndOnlyTheHeart) {
   int left = kCentredX;
   int top = kRestingY;
   EXPECT_TRUE(IsHeartRed(shot.At(left + kHeartWidth / 2, top + kHeartHeight / 2)));
-  for (auto [x, y] : {std::pair{0, 0}, {kHeartWidth - 1, 0}, {0, kHeartHeight - 1}, {kHeartWidth - 1, kHeartHeight - 1}})
+  constexpr std::pair<int, int> kCorners[] = {
+      {0, 0}, {kHeartWidth - 1, 0}, {0, kHeartHeight - 1}, {kHeartWidth - 1, kHeartHeight - 1}};
+  for (auto [x, y] : kCorners) {
     EXPECT_EQ(shot.At(left + x, top + y), kRootColour) << "corner " << x << "," << y;
+  }
   EXPECT_EQ(shot.CountOther(Rect{0, 0, kScreenWidth, top}, kRootColour), 0) << "nothing above the heart";
 
   for (int y = top + 30; y < top + 180; y += 20) {
@@ -91,9 +83,8 @@ TEST_P(MainWindowLook, ShowsTheHeartAndOnlyTheHeart) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook,
-                         ::testing::Values(LookCase{"without-compositor", false}, LookCase{"with-xcompmgr", true}),
-                         [](const auto& info) { return std::string(info.param.compositor ? "Blended" : "CutOut"); });
+INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook, ::testing::ValuesIn(kBothDesktops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Frameless, off the taskbar, above other windows, with the card's icon and
 // names a user's window manager rules can match; the bubble and the photo
@@ -117,12 +108,14 @@ TEST_F(MainWindow, TellsTheWindowManagerWhatItIs) {
   EXPECT_EQ(Property(*heart, "WM_TRANSIENT_FOR"), "");
   char heart_id[32];
   std::snprintf(heart_id, sizeof heart_id, "0x%lx", *heart);
-  for (Window owned : {*bubble, *photo})
+  for (Window owned : {*bubble, *photo}) {
     EXPECT_EQ(Property(owned, "WM_TRANSIENT_FOR"), std::string("WM_TRANSIENT_FOR(WINDOW): window id # ") + heart_id);
+  }
 
   ToolResult icon = Run({xprop_, "-id", std::to_string(*heart), "-notype", "_NET_WM_ICON"});
-  for (const char* size : {"Icon (48 x 48):", "Icon (32 x 32):", "Icon (16 x 16):"})
+  for (const char* size : {"Icon (48 x 48):", "Icon (32 x 32):", "Icon (16 x 16):"}) {
     EXPECT_NE(icon.output.find(size), std::string::npos) << size;
+  }
   ToolResult hints = Run({xprop_, "-id", std::to_string(*heart), "WM_NORMAL_HINTS", "WM_PROTOCOLS", "WM_HINTS"});
   EXPECT_NE(hints.output.find("user specified location"), std::string::npos) << hints.output;
   EXPECT_NE(hints.output.find("WM_DELETE_WINDOW"), std::string::npos) << hints.output;

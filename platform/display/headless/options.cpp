@@ -7,7 +7,7 @@ namespace belvo::headless {
 
 const char kUsage[] =
     "usage: belvo3-sim [--screen WxH] [--workarea L,T,R,B] [--dpi N] [--script FILE] [--until MS]\n"
-    "                  [--trace FILE|-] [--realtime]\n";
+    "                  [--trace FILE|-] [--realtime] [--audio FILE.wav | --no-audio]\n";
 
 namespace {
 
@@ -51,8 +51,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       o.help = true;
       continue;
     }
+    if (name == "--no-audio") {
+      o.no_audio = true;
+      continue;
+    }
     bool takes_value = name == "--screen" || name == "--workarea" || name == "--dpi" || name == "--script" ||
-                       name == "--until" || name == "--trace";
+                       name == "--until" || name == "--trace" || name == "--audio";
     if (!takes_value) return fail("unknown option '" + name + "'");
     if (i + 1 >= arguments.size()) return fail(name + " needs a value");
     const std::string& value = arguments[++i];
@@ -79,9 +83,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       d.until_ms = (*n)[0];
     } else if (name == "--script") {
       o.script_path = value;
+    } else if (name == "--audio") {
+      if (value.empty()) return fail("--audio takes a file name");
+      o.audio_path = value;
     } else {
       o.trace_path = value;
     }
+  }
+  if (o.no_audio && !o.audio_path.empty()) {
+    parsed.error = "--audio and --no-audio exclude each other";
+    return parsed;
   }
   // Without a work area of its own, the screen keeps a 40-pixel taskbar at the bottom.
   if (!work_area_given)

@@ -14,6 +14,8 @@ struct SimOptions {
   HeadlessConfig display;   // all but the script, which is read from script_path
   std::string script_path;  // empty: no script
   std::string trace_path;   // empty: no trace; "-": standard output
+  std::string audio_path;   // empty: the sound is not recorded; else the WAVE file of the run's mix
+  bool no_audio = false;    // no sound output at all, as a machine without a sound device
   bool help = false;
 };
 

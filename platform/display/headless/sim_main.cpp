@@ -1,5 +1,6 @@
 // belvo3-sim: the card on the headless display.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,20 @@ namespace {
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "belvo3-sim: %s\n%s", problem.c_str(), belvo::headless::kUsage);
   return 2;
+}
+
+belvo::audio::VirtualOutput::Mode TapeMode(const belvo::headless::SimOptions& options) {
+  using Mode = belvo::audio::VirtualOutput::Mode;
+  if (!options.audio_path.empty()) return Mode::kRecording;
+  return options.no_audio ? Mode::kInaudible : Mode::kUnrecorded;
+}
+
+// The mix from the start to `end_ms`; a complaint on standard error when it cannot be written.
+bool WriteMix(belvo::audio::VirtualOutput& tape, const std::string& path, int64_t end_ms) {
+  std::string error;
+  if (tape.WriteMix(path, end_ms, error)) return true;
+  std::fprintf(stderr, "belvo3-sim: cannot write the mix %s: %s\n", path.c_str(), error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -61,13 +76,25 @@ int main(int argc, char** argv) {
     });
   }
 
+  const int64_t until_ms = config.until_ms;
   static HeadlessDisplay display(std::move(config));
   belvo::SetDisplay(&display);
-  // Sounds go onto a tape on the virtual clock; nothing is heard.
-  static belvo::audio::VirtualOutput sound_tape(display);
+  // Sounds go onto a tape on the virtual clock; nothing is heard. Only a run
+  // that keeps its mix renders it.
+  static belvo::audio::VirtualOutput sound_tape(display, TapeMode(options));
   belvo::audio::SetOutput(&sound_tape);
+  const std::string audio_path = options.audio_path;
+  if (!audio_path.empty()) {
+    // The run's end at --until leaves the process at once: the mix is written first.
+    display.set_on_stop([audio_path, until_ms] {
+      bool written = WriteMix(sound_tape, audio_path, until_ms);
+      std::fflush(nullptr);
+      std::_Exit(written ? 0 : 1);
+    });
+  }
   int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
   belvo::trace::Event("exit").Int("code", code);
   if (trace_file != nullptr) std::fflush(trace_file);
+  if (!audio_path.empty() && !WriteMix(sound_tape, audio_path, display.NowMs())) return 1;
   return code;
 }

@@ -1,5 +1,8 @@
 #include "virtual_screen.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace belvo::headless {
 namespace {
 
@@ -30,6 +33,30 @@ const ScreenWindow* VirtualScreen::WindowAt(int x, int y) const {
     if (AlphaAt(*it, x, y) > 0) return &*it;
   }
   return nullptr;
+}
+
+void VirtualScreen::NoteCovered() {
+  for (const ScreenWindow& window : windows_) {
+    if (!window.shown || window.constant_alpha == 0 || window.pixels.empty()) continue;
+    // Only the rows and columns that show something count.
+    LONG left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (int row = 0; row < window.picture_height; ++row)
+      for (int column = 0; column < window.picture_width; ++column)
+        if (window.pixels[(static_cast<size_t>(row) * window.picture_width + column) * 4 + 3] != 0) {
+          left = std::min<LONG>(left, column);
+          right = std::max<LONG>(right, column + 1);
+          top = std::min<LONG>(top, row);
+          bottom = std::max<LONG>(bottom, row + 1);
+        }
+    if (left > right) continue;
+    RECT shown{window.rect.left + left, window.rect.top + top, window.rect.left + right, window.rect.top + bottom};
+    if (covered_.right <= covered_.left) {
+      covered_ = shown;
+    } else {
+      covered_ = RECT{std::min(covered_.left, shown.left), std::min(covered_.top, shown.top),
+                      std::max(covered_.right, shown.right), std::max(covered_.bottom, shown.bottom)};
+    }
+  }
 }
 
 std::vector<uint8_t> VirtualScreen::Composite(const RECT& work) const {

@@ -46,10 +46,16 @@ class VirtualScreen {
   // lighter than the taskbar around it, then every shown window over it.
   std::vector<uint8_t> Composite(const RECT& work_area) const;
 
+  // Grows the covered region by every window that shows something now.
+  void NoteCovered();
+  // The union of all that windows have shown so far (empty: nothing yet).
+  RECT covered() const { return covered_; }
+
  private:
   int width_;
   int height_;
   std::vector<ScreenWindow> windows_;
+  RECT covered_{};
 };
 
 }  // namespace belvo::headless

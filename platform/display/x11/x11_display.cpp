@@ -208,12 +208,12 @@ bool X11Display::HandleEvent(const XEvent& event, bool& settings_changed) {
       return true;
     }
     case PropertyNotify:
-      if (event.xproperty.window == context_.root) settings_changed = HandleRootProperty(event.xproperty.atom) || settings_changed;
+      if (event.xproperty.window == context_.root && HandleRootProperty(event.xproperty.atom)) settings_changed = true;
       return false;
     case ConfigureNotify:
       if (event.xconfigure.window == context_.root) {
         screen_ = RECT{0, 0, event.xconfigure.width, event.xconfigure.height};
-        settings_changed = ReadWorkArea() || settings_changed;
+        if (ReadWorkArea()) settings_changed = true;
       }
       return false;
     default:

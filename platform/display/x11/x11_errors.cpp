@@ -16,7 +16,6 @@ std::string& DisplayName() {
   static auto* name = new std::string();
   return *name;
 }
-int error_count = 0;
 constexpr int kMostToldErrors = 8;  // a storm of errors stays a few lines
 int told_errors = 0;
 
@@ -24,7 +23,6 @@ int told_errors = 0;
 bool IsAboutVanishedResource(unsigned char code) { return code == BadWindow || code == BadDrawable; }
 
 int OnProtocolError(::Display* display, XErrorEvent* error) {
-  ++error_count;
   if (IsAboutVanishedResource(error->error_code) || told_errors >= kMostToldErrors) return 0;
   ++told_errors;
   char text[160] = {};
@@ -49,7 +47,5 @@ void InstallErrorHandlers(const std::string& program, const std::string& display
   XSetErrorHandler(OnProtocolError);
   XSetIOErrorHandler(OnConnectionLost);
 }
-
-int ProtocolErrorCount() { return error_count; }
 
 }  // namespace belvo::x11

@@ -1,0 +1,224 @@
+#include "mci_sequencer.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "delayed_posts.h"
+#include "display.h"
+#include "midi_song.h"
+#include "midi_synth.h"
+#include "midi_voice.h"
+#include "output.h"
+#include "smf_file.h"
+#include "sound_font.h"
+#include "trace.h"
+
+namespace belvo::winmm {
+namespace {
+
+constexpr DWORD_PTR kOpenFlags = MCI_NOTIFY | MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID;
+constexpr DWORD_PTR kPlayFlags = MCI_NOTIFY | MCI_FROM | MCI_TO;
+constexpr DWORD_PTR kCloseFlags = MCI_NOTIFY | MCI_WAIT;
+constexpr off_t kLargestFile = 64 << 20;  // far beyond any tune; keeps a stray file from filling memory
+
+struct PendingNotify {
+  HWND window = nullptr;
+  user32::DelayedPostId post = 0;
+};
+
+struct Device {
+  MCIDEVICEID id = 0;
+  std::shared_ptr<const MidiSong> song;
+  std::shared_ptr<MidiSynth> synth;
+  // The latest play, on the display's clock.
+  bool played = false;
+  uint64_t from_tick = 0;
+  uint64_t to_tick = 0;
+  int64_t start_ms = 0;
+  int64_t end_ms = 0;
+  std::optional<PendingNotify> pending;
+};
+
+struct Devices {
+  std::mutex lock;
+  std::map<MCIDEVICEID, std::unique_ptr<Device>> open;
+  MCIDEVICEID next_id = 1;
+  // Whose play the "midi" slot holds, and on which output.
+  MCIDEVICEID slot_owner = 0;
+  audio::Output* slot_output = nullptr;
+};
+
+// Never destroyed: a device left open at exit keeps its synthesizer to the end.
+Devices& TheDevices() {
+  static auto* devices = new Devices();
+  return *devices;
+}
+
+void TraceNotify(HWND window, WPARAM code, MCIDEVICEID id) {
+  trace::Event("mcinotify")
+      .Int("hwnd", static_cast<int64_t>(reinterpret_cast<uintptr_t>(window)))
+      .Uint("code", code)
+      .Uint("device", id);
+}
+
+void NotifyNow(HWND window, WPARAM code, MCIDEVICEID id) {
+  TraceNotify(window, code, id);
+  PostMessageA(window, MM_MCINOTIFY, code, static_cast<LPARAM>(id));
+}
+
+// The pending notification, if it has not been posted yet, is told `code` instead.
+void EndPending(Device& device, WPARAM code) {
+  if (!device.pending) return;
+  PendingNotify pending = *device.pending;
+  device.pending.reset();
+  if (user32::CancelDelayedPost(pending.post)) NotifyNow(pending.window, code, device.id);
+}
+
+bool IsSequencerType(DWORD_PTR flags, LPCSTR type) {
+  if (flags & MCI_OPEN_TYPE_ID) return LOWORD(type) == MCI_DEVTYPE_SEQUENCER;
+  return type != nullptr && !IS_INTRESOURCE(type) && strcasecmp(type, "sequencer") == 0;
+}
+
+MCIERROR ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return MCIERR_FILE_NOT_FOUND;
+  struct stat info;
+  MCIERROR result = 0;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestFile) {
+    result = MCIERR_INVALID_FILE;
+  } else {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (got != bytes.size()) result = MCIERR_INVALID_FILE;
+  }
+  close(fd);
+  return result;
+}
+
+// Where the latest play has got to at `now`.
+uint32_t CurrentPosition(const Device& device, int64_t now) {
+  if (!device.played) return 0;
+  if (now >= device.end_ms) return device.song->PositionAt(device.to_tick);
+  const TempoMap& tempo = device.song->tempo();
+  TempoMap::Exact elapsed = TempoMap::Exact(std::max<int64_t>(now - device.start_ms, 0)) * 1000 * tempo.scale();
+  uint64_t tick = std::min(tempo.TickAt(tempo.TimeAt(device.from_tick) + elapsed), device.to_tick);
+  return device.song->PositionAt(tick);
+}
+
+}  // namespace
+
+MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID& opened) {
+  opened = 0;
+  if (parameters == nullptr) return MCIERR_NULL_PARAMETER_BLOCK;
+  if (flags & ~kOpenFlags) return MCIERR_UNSUPPORTED_FUNCTION;  // aliases, sharing, element ids
+  if ((flags & MCI_OPEN_TYPE) && (flags & MCI_OPEN_TYPE_ID)) return MCIERR_FLAGS_NOT_COMPATIBLE;
+  if (!(flags & (MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID))) return MCIERR_MISSING_PARAMETER;
+  if (!IsSequencerType(flags, parameters->lpstrDeviceType)) return MCIERR_INVALID_DEVICE_NAME;
+  if (!(flags & MCI_OPEN_ELEMENT) || parameters->lpstrElementName == nullptr) return MCIERR_MISSING_PARAMETER;
+
+  audio::Output* output = audio::CurrentOutput();
+  if (output == nullptr || !output->Audible()) return MCIERR_SEQ_NOMIDIPRESENT;  // as without a MIDI device
+  std::vector<uint8_t> bytes;
+  if (MCIERROR read = ReadWholeFile(parameters->lpstrElementName, bytes)) return read;
+  SmfParse parsed = ParseSmf(bytes);
+  if (!parsed.file) return MCIERR_INVALID_FILE;
+  std::optional<std::string> font = FindSoundFont();
+  if (!font) return MCIERR_SEQ_NOMIDIPRESENT;
+  std::string problem;
+  std::shared_ptr<MidiSynth> synth = MidiSynth::Create(*font, *parsed.file, problem);
+  if (!synth) return MCIERR_SEQ_NOMIDIPRESENT;
+
+  auto device = std::make_unique<Device>();
+  device->song = std::make_shared<const MidiSong>(std::move(*parsed.file));
+  device->synth = std::move(synth);
+  Devices& devices = TheDevices();
+  std::lock_guard guard(devices.lock);
+  device->id = devices.next_id++;
+  opened = device->id;
+  devices.open.emplace(opened, std::move(device));
+  parameters->wDeviceID = opened;
+  if (flags & MCI_NOTIFY) NotifyNow(reinterpret_cast<HWND>(parameters->dwCallback), MCI_NOTIFY_SUCCESSFUL, opened);
+  return 0;
+}
+
+MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* parameters, PlaySpan& span) {
+  if (parameters != nullptr) {
+    span.from = (flags & MCI_FROM) ? parameters->dwFrom : 0;
+    span.to = (flags & MCI_TO) ? parameters->dwTo : 0;
+  }
+  Devices& devices = TheDevices();
+  std::lock_guard guard(devices.lock);
+  auto it = devices.open.find(id);
+  if (it == devices.open.end()) return MCIERR_INVALID_DEVICE_ID;
+  Device& device = *it->second;
+  // A play that waits would hold the card's thread, and its clock, for the whole tune.
+  if (flags & ~kPlayFlags) return MCIERR_UNSUPPORTED_FUNCTION;
+  if ((flags & kPlayFlags) && parameters == nullptr) return MCIERR_NULL_PARAMETER_BLOCK;
+
+  const MidiSong& song = *device.song;
+  const int64_t now = CurrentDisplay().NowMs();
+  span.from = (flags & MCI_FROM) ? parameters->dwFrom : CurrentPosition(device, now);
+  span.to = (flags & MCI_TO) ? parameters->dwTo : song.length();
+  if (span.from > span.to || span.to > song.length()) return MCIERR_OUTOFRANGE;
+
+  EndPending(device, MCI_NOTIFY_SUPERSEDED);
+  // The length is rounded up to a whole position; the play still stops at the file's end.
+  device.from_tick = std::min(song.TickAt(span.from), song.file().end_tick);
+  device.to_tick = std::min(song.TickAt(span.to), song.file().end_tick);
+  device.start_ms = now;
+  device.end_ms = now + song.tempo().MillisecondsBetween(device.from_tick, device.to_tick);
+  device.played = true;
+  if (audio::Output* output = audio::CurrentOutput()) {
+    output->Play(kMidiSlot, std::make_unique<MidiVoice>(device.synth, device.song, device.from_tick, device.to_tick));
+    devices.slot_owner = id;
+    devices.slot_output = output;
+  }
+  if (flags & MCI_NOTIFY) {
+    HWND window = reinterpret_cast<HWND>(parameters->dwCallback);
+    user32::DelayedPostId post =
+        user32::PostMessageAt(device.end_ms, window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id),
+                              [window, id] { TraceNotify(window, MCI_NOTIFY_SUCCESSFUL, id); });
+    device.pending = PendingNotify{window, post};
+  }
+  return 0;
+}
+
+MCIERROR CloseSequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_GENERIC_PARMS* parameters) {
+  std::unique_ptr<Device> closing;  // goes after the lock, with its synthesizer
+  Devices& devices = TheDevices();
+  std::lock_guard guard(devices.lock);
+  auto it = devices.open.find(id);
+  if (it == devices.open.end()) return MCIERR_INVALID_DEVICE_ID;
+  if (flags & ~kCloseFlags) return MCIERR_UNSUPPORTED_FUNCTION;
+  if ((flags & MCI_NOTIFY) && parameters == nullptr) return MCIERR_NULL_PARAMETER_BLOCK;
+
+  if (devices.slot_owner == id) {
+    // An output set since the play is another one: the old one is not ours to touch.
+    if (devices.slot_output == audio::CurrentOutput() && devices.slot_output != nullptr)
+      devices.slot_output->Stop(kMidiSlot);
+    devices.slot_owner = 0;
+    devices.slot_output = nullptr;
+  }
+  EndPending(*it->second, MCI_NOTIFY_ABORTED);
+  if (flags & MCI_NOTIFY) NotifyNow(reinterpret_cast<HWND>(parameters->dwCallback), MCI_NOTIFY_SUCCESSFUL, id);
+  closing = std::move(it->second);
+  devices.open.erase(it);
+  return 0;
+}
+
+}  // namespace belvo::winmm

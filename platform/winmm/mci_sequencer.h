@@ -1,0 +1,41 @@
+// The MIDI sequencer of the media control interface: a Standard MIDI File
+// opened as a device, played between two positions with a notification at
+// the end, closed.
+//
+// Opening reads and parses the whole file (the file is not kept open) and
+// starts a synthesizer for it; it fails, opening nothing, for a file that
+// cannot be read or is not a MIDI file we play, when no SoundFont is found,
+// or when there is no audible sound output. Device ids count up from 1 and
+// are never reused.
+//
+// Positions are in the default time format of the tune (see midi_song.h).
+// A play starts with the instruments and controllers as the events before
+// its start left them, plays the events up to its end, and lets every note
+// go there. Its notification (MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, the
+// device id) is posted on the display's clock at the play's start plus the
+// tempo map's length of the play. A new play supersedes a pending
+// notification and a close aborts it; either is told to its window at once.
+//
+// The plays of every device sound in the mixer slot "midi", as devices would
+// share one MIDI output: the latest play is the one heard.
+#pragma once
+
+#include <string_view>
+
+#include "win32.h"
+
+namespace belvo::winmm {
+
+inline constexpr std::string_view kMidiSlot = "midi";
+
+// A play's positions as asked for, or as worked out when not given.
+struct PlaySpan {
+  DWORD from = 0;
+  DWORD to = 0;
+};
+
+MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID& opened);
+MCIERROR PlaySequencer(MCIDEVICEID device, DWORD_PTR flags, const MCI_PLAY_PARMS* parameters, PlaySpan& span);
+MCIERROR CloseSequencer(MCIDEVICEID device, DWORD_PTR flags, const MCI_GENERIC_PARMS* parameters);
+
+}  // namespace belvo::winmm

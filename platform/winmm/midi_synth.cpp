@@ -1,0 +1,169 @@
+#include "midi_synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "voice.h"
+
+namespace belvo::winmm {
+namespace {
+
+// Clearly heard, and never clipped, not even with the kiss on top: on
+// TimGM6mb the card's tune has an RMS of 0.045 and peaks at 0.30 of full
+// scale, and with the kiss (which peaks at 0.71) added at any moment the
+// sum stays under 0.98.
+constexpr double kGain = 0.55;
+constexpr int kChannels = 16;
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
+constexpr size_t kMostFramesAtOnce = 4096;
+
+// FluidSynth's own messages stay quiet, errors aside.
+void QuietLogging() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto to_stderr = [](int, const char* message, void*) { std::fprintf(stderr, "fluidsynth: %s\n", message); };
+    fluid_set_log_function(FLUID_PANIC, to_stderr, nullptr);
+    fluid_set_log_function(FLUID_ERR, to_stderr, nullptr);
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+  });
+}
+
+// The (bank, program) pairs the tune chooses, as FluidSynth's default "gs"
+// bank select reads them: the bank MSB on melodic channels, the drum bank on
+// channel 10. The power-on programs are always among them.
+std::set<std::pair<int, int>> PresetsChosenBy(const SmfFile& song) {
+  std::set<std::pair<int, int>> chosen = {{0, 0}, {kDrumBank, 0}};
+  std::array<int, kChannels> bank{};
+  for (const MidiEvent& e : song.events) {
+    if (e.kind() == 0xB0 && e.data1 == 0) bank[e.channel()] = e.data2;
+    if (e.kind() == 0xC0) chosen.insert({e.channel() == kDrumChannel ? kDrumBank : bank[e.channel()], e.data1});
+  }
+  return chosen;
+}
+
+}  // namespace
+
+std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const SmfFile& song,
+                                             std::string& problem) {
+  QuietLogging();
+  std::unique_ptr<MidiSynth> made(new MidiSynth());
+  made->settings_ = new_fluid_settings();
+  if (made->settings_ == nullptr) {
+    problem = "FluidSynth has no settings";
+    return nullptr;
+  }
+  fluid_settings_setnum(made->settings_, "synth.sample-rate", audio::kMixRate);
+  fluid_settings_setnum(made->settings_, "synth.gain", kGain);
+  fluid_settings_setint(made->settings_, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(made->settings_, "synth.reverb.active", 1);
+  fluid_settings_setint(made->settings_, "synth.chorus.active", 1);
+  made->synth_ = new_fluid_synth(made->settings_);
+  if (made->synth_ == nullptr) {
+    problem = "FluidSynth does not start";
+    return nullptr;
+  }
+  made->font_ = fluid_synth_sfload(made->synth_, soundfont.c_str(), 1);
+  if (made->font_ == FLUID_FAILED) {
+    problem = "the SoundFont " + soundfont + " does not load";
+    return nullptr;
+  }
+  made->PinPresetsOf(song);
+  return made;
+}
+
+MidiSynth::~MidiSynth() {
+  if (synth_ != nullptr) delete_fluid_synth(synth_);
+  if (settings_ != nullptr) delete_fluid_settings(settings_);
+}
+
+// A program the SoundFont lacks is replaced as FluidSynth replaces it: the
+// same program in bank 0, else the first preset of bank 0 (of the drum bank).
+void MidiSynth::PinPresetsOf(const SmfFile& song) {
+  for (auto [bank, program] : PresetsChosenBy(song)) {
+    if (fluid_synth_pin_preset(synth_, font_, bank, program) == FLUID_OK) continue;
+    if (bank == kDrumBank) {
+      fluid_synth_pin_preset(synth_, font_, kDrumBank, 0);
+    } else if (fluid_synth_pin_preset(synth_, font_, 0, program) != FLUID_OK) {
+      fluid_synth_pin_preset(synth_, font_, 0, 0);
+    }
+  }
+}
+
+void MidiSynth::Send(const ChannelMessage& m) {
+  const int channel = m.status & 0x0F;
+  switch (m.status & 0xF0) {
+    case 0x80:
+      fluid_synth_noteoff(synth_, channel, m.data1);
+      break;
+    case 0x90:
+      fluid_synth_noteon(synth_, channel, m.data1, m.data2);  // velocity 0 is a note off
+      break;
+    case 0xA0:
+      fluid_synth_key_pressure(synth_, channel, m.data1, m.data2);
+      break;
+    case 0xB0:
+      fluid_synth_cc(synth_, channel, m.data1, m.data2);
+      break;
+    case 0xC0:
+      fluid_synth_program_change(synth_, channel, m.data1);
+      break;
+    case 0xD0:
+      fluid_synth_channel_pressure(synth_, channel, m.data1);
+      break;
+    case 0xE0:
+      fluid_synth_pitch_bend(synth_, channel, m.data1 | m.data2 << 7);
+      break;
+    default:
+      break;
+  }
+}
+
+void MidiSynth::SendSysEx(std::span<const uint8_t> body) {
+  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr,
+                    nullptr, nullptr, 0);
+}
+
+void MidiSynth::ReleaseAll() {
+  for (int channel = 0; channel < kChannels; ++channel) {
+    fluid_synth_cc(synth_, channel, 64, 0);  // sustain
+    fluid_synth_cc(synth_, channel, 66, 0);  // sostenuto
+    fluid_synth_all_notes_off(synth_, channel);
+  }
+}
+
+void MidiSynth::ResetChannels() {
+  ReleaseAll();
+  for (int channel = 0; channel < kChannels; ++channel) {
+    fluid_synth_cc(synth_, channel, 121, 0);  // reset all controllers
+    // What that reset leaves alone, at FluidSynth's power-on values.
+    fluid_synth_bank_select(synth_, channel, 0);
+    fluid_synth_program_change(synth_, channel, 0);  // the drum channel takes its drum bank
+    fluid_synth_cc(synth_, channel, 7, 100);
+    fluid_synth_cc(synth_, channel, 39, 0);
+    fluid_synth_cc(synth_, channel, 10, 64);
+    fluid_synth_cc(synth_, channel, 42, 0);
+    for (int sound = 70; sound <= 79; ++sound) fluid_synth_cc(synth_, channel, sound, 64);
+    for (int depth = 91; depth <= 95; ++depth) fluid_synth_cc(synth_, channel, depth, 0);
+    fluid_synth_pitch_wheel_sens(synth_, channel, 2);
+  }
+}
+
+void MidiSynth::Render(float* out, size_t frames) {
+  while (frames > 0) {
+    size_t count = std::min(frames, kMostFramesAtOnce);
+    fluid_synth_write_float(synth_, static_cast<int>(count), out, 0, 2, out, 1, 2);
+    out += count * 2;
+    frames -= count;
+  }
+}
+
+bool MidiSynth::Sounding() { return fluid_synth_get_active_voice_count(synth_) > 0; }
+
+}  // namespace belvo::winmm

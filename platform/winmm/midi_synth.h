@@ -1,0 +1,57 @@
+// One FluidSynth synthesizer with a General MIDI SoundFont: 16 channels,
+// float stereo at the mixer's rate, reverb and chorus on.
+//
+// A device makes one when it opens, on the card's thread. From then on only
+// the voice that plays it calls it, on the output's thread, one call at a
+// time (the mixer renders under its lock), until the device closes.
+//
+// The SoundFont's samples are loaded on demand, so only the instruments of
+// the tune stay in memory; they are pinned when the synthesizer is made, so
+// that no program change while playing has to read the disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "midi_chase.h"
+#include "smf_file.h"
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace belvo::winmm {
+
+class MidiSynth {
+ public:
+  // Null, with `problem`, when FluidSynth cannot start or the SoundFont does not load.
+  static std::unique_ptr<MidiSynth> Create(const std::string& soundfont, const SmfFile& song, std::string& problem);
+  ~MidiSynth();
+  MidiSynth(const MidiSynth&) = delete;
+  MidiSynth& operator=(const MidiSynth&) = delete;
+
+  void Send(const ChannelMessage& message);
+  // The bytes between F0 and F7.
+  void SendSysEx(std::span<const uint8_t> body);
+  // Pedals up and every note let go; the notes fade as they would.
+  void ReleaseAll();
+  // Every channel as after power-on (programs, controllers, pitch bend range),
+  // its notes let go rather than cut: what still rings fades out.
+  void ResetChannels();
+  // `frames` interleaved stereo frames, full scale 1.0.
+  void Render(float* out, size_t frames);
+  // Whether a note is still sounding (its release included).
+  bool Sounding();
+
+ private:
+  MidiSynth() = default;
+  void PinPresetsOf(const SmfFile& song);
+
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  int font_ = -1;
+};
+
+}  // namespace belvo::winmm

@@ -1,0 +1,54 @@
+// One play of a tune as a voice of the mixer: from one tick to another, on
+// the device's synthesizer.
+//
+// The voice keeps its own frame counter from its first rendered frame, the
+// play's start; each event goes to the synthesizer when the counter reaches
+// its time on the tempo map, so a play lasts exactly its length in frames
+// whenever the mixer asks. (FluidSynth takes an event in at the start of its
+// next 64-frame block: 1.5 ms at most.) The first frame brings the channels
+// to the chased state; at the end every note is let go, and the voice goes
+// on for the release and the reverb, then finishes.
+//
+// A new play is a new voice on the same synthesizer: it takes over the slot
+// in the mixer, and what the old one left ringing fades out under it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "midi_chase.h"
+#include "midi_song.h"
+#include "midi_synth.h"
+#include "voice.h"
+
+namespace belvo::winmm {
+
+class MidiVoice : public audio::Voice {
+ public:
+  // The events at ticks from `from` up to, not including, `to`.
+  MidiVoice(std::shared_ptr<MidiSynth> synth, std::shared_ptr<const MidiSong> song, uint64_t from, uint64_t to);
+
+  size_t Render(float* out, size_t frames) override;
+
+  // Frames from the start to the end of the play.
+  int64_t play_frames() const { return end_frame_; }
+
+ private:
+  void Start();
+  int64_t FrameOf(size_t event) const;
+  size_t RenderTail(float* out, size_t frames);
+
+  std::shared_ptr<MidiSynth> synth_;
+  std::shared_ptr<const MidiSong> song_;
+  uint64_t from_;
+  Chase chase_;
+  size_t next_event_;
+  size_t end_event_;
+  int64_t end_frame_;
+  int64_t frame_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  int64_t quiet_since_ = -1;  // the frame the synthesizer fell silent after the end
+};
+
+}  // namespace belvo::winmm

@@ -1,0 +1,175 @@
+// The tune on the headless display, read back through the trace: its first
+// play from sixteenth 50, the loop from sixteenth 1 at each successful end,
+// the close and the deleted file when the card goes; and the card without
+// sound, and a run that records its mix.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim_process.h"
+
+namespace belvo::testing {
+namespace {
+
+constexpr int64_t kUmGrow = 1027;
+constexpr int64_t kSeqNoMidiPresent = 256 + 87;
+constexpr int64_t kInvalidDeviceId = 256 + 1;
+
+struct Span {
+  int64_t t, from, to;
+  bool operator==(const Span&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Span& s) {
+  return out << "{t " << s.t << ": " << s.from << ".." << s.to << "}";
+}
+
+std::vector<Span> Plays(const std::vector<TraceEvent>& trace) {
+  std::vector<Span> plays;
+  for (const TraceEvent& e : trace)
+    if (e.ev() == "mci" && e.Str("cmd") == "play") plays.push_back({e.t(), e.Int("from"), e.Int("to")});
+  return plays;
+}
+
+// The index of the first event at or after `from` that `matches`, or -1.
+template <typename Match>
+int IndexOf(const std::vector<TraceEvent>& trace, Match matches, size_t from = 0) {
+  for (size_t i = from; i < trace.size(); ++i)
+    if (matches(trace[i])) return static_cast<int>(i);
+  return -1;
+}
+
+bool IsMci(const TraceEvent& e, const char* cmd) { return e.ev() == "mci" && e.Str("cmd") == cmd; }
+
+// The tune's temporary file: the one written just before the sequencer opens it.
+std::string TunePath(const std::vector<TraceEvent>& trace) {
+  int open = IndexOf(trace, [](const TraceEvent& e) { return IsMci(e, "open"); });
+  for (int i = open; i >= 0; --i)
+    if (trace[i].ev() == "file" && trace[i].Str("op") == "write") return trace[i].Str("path");
+  return "";
+}
+
+// After the close, the tune's file goes.
+void ExpectCloseThenDelete(const std::vector<TraceEvent>& trace, int64_t device, int64_t result, int64_t at) {
+  const std::string tune = TunePath(trace);
+  ASSERT_NE(tune, "");
+  int close = IndexOf(trace, [](const TraceEvent& e) { return IsMci(e, "close"); });
+  ASSERT_GE(close, 0);
+  EXPECT_EQ(trace[close].t(), at);
+  EXPECT_EQ(trace[close].Int("device"), device);
+  EXPECT_EQ(trace[close].Int("result"), result);
+  int deleted = IndexOf(
+      trace, [&](const TraceEvent& e) { return e.ev() == "file" && e.Str("op") == "delete" && e.Str("path") == tune; },
+      static_cast<size_t>(close));
+  ASSERT_GE(deleted, 0) << "the tune's file is deleted after the close";
+  EXPECT_EQ(trace[deleted].Str("ok"), "true");
+  EXPECT_EQ(trace[deleted].t(), at);
+}
+
+TEST(MelodyRoad, PlaysFromFiftyThenLoopsFromOneUntilTheCardCloses) {
+  SimResult run = RunSim({"--until", "60000"}, "40000 close BelvoWindow\n");
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+
+  auto opens = Select(run.trace, "mci");
+  ASSERT_FALSE(opens.empty());
+  const TraceEvent& open = opens[0];
+  EXPECT_EQ(open.Str("cmd"), "open");
+  EXPECT_EQ(open.t(), 0);
+  EXPECT_EQ(open.Int("result"), 0);
+  EXPECT_EQ(open.Int("flags"), 0x1202);
+  const int64_t device = open.Int("device");
+  EXPECT_NE(device, 0);
+
+  // 77 sixteenths at 720409 us a quarter end at 13868; 126 take 22693 more.
+  EXPECT_EQ(Plays(run.trace), (std::vector<Span>{{0, 50, 127}, {13868, 1, 127}, {36561, 1, 127}}));
+  for (const TraceEvent& play : Select(run.trace, "mci", "device", device)) EXPECT_EQ(play.Int("result"), 0);
+  auto notices = Select(run.trace, "mcinotify");
+  ASSERT_EQ(notices.size(), 3u);
+  std::vector<std::pair<int64_t, int64_t>> told;  // (t, code)
+  for (const TraceEvent& e : notices) {
+    told.push_back({e.t(), e.Int("code")});
+    EXPECT_EQ(e.Int("hwnd"), 1) << "to the main window";
+    EXPECT_EQ(e.Int("device"), device);
+  }
+  EXPECT_EQ(told, (std::vector<std::pair<int64_t, int64_t>>{{13868, 1}, {36561, 1}, {40000, 4}}))
+      << "the play pending at the close is aborted";
+  // Each successful end comes before the play it starts.
+  for (int64_t t : {13868, 36561}) {
+    int notice = IndexOf(run.trace, [&](const TraceEvent& e) { return e.ev() == "mcinotify" && e.t() == t; });
+    int play = IndexOf(run.trace, [&](const TraceEvent& e) { return IsMci(e, "play") && e.t() == t; });
+    EXPECT_LT(notice, play) << t;
+  }
+  ExpectCloseThenDelete(run.trace, device, 0, 40000);
+  EXPECT_EQ(run.trace.back().ev(), "exit");
+}
+
+TEST(MelodyRoad, ARightClickFarewellClosesTheTuneWithTheCard) {
+  SimResult run = RunSim({"--until", "20000"}, "3000 rclick 959 940\n");
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  EXPECT_EQ(Plays(run.trace), (std::vector<Span>{{0, 50, 127}}));
+  ExpectCloseThenDelete(run.trace, Select(run.trace, "mci")[0].Int("device"), 0, 8000);
+}
+
+TEST(MelodyRoad, WithoutSoundTheCardGoesOnSilently) {
+  SimResult run = RunSim({"--no-audio", "--until", "20000"}, "3000 lclick 959 940\n10000 close BelvoWindow\n");
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  auto mci = Select(run.trace, "mci");
+  ASSERT_EQ(mci.size(), 2u) << "an open that fails and the close of no device";
+  EXPECT_EQ(mci[0].Str("cmd"), "open");
+  EXPECT_EQ(mci[0].Int("result"), kSeqNoMidiPresent);
+  EXPECT_EQ(mci[0].Int("device"), 0);
+  EXPECT_TRUE(Plays(run.trace).empty());
+  EXPECT_TRUE(Select(run.trace, "mcinotify").empty());
+  ExpectCloseThenDelete(run.trace, 0, kInvalidDeviceId, 10000);
+  // The card itself is as before: the click grows the bubble.
+  auto grows = Select(run.trace, "send", "msg", kUmGrow);
+  ASSERT_FALSE(grows.empty());
+  EXPECT_EQ(grows[0].t(), 3000);
+  EXPECT_EQ(Select(run.trace, "destroy").size(), 3u);
+}
+
+TEST(MelodyRoad, AudioRecordsTheMixToTheRunsEnd) {
+  struct Case {
+    const char* what;
+    std::string script;
+    int64_t end_ms;
+  };
+  const Case cases[] = {
+      {"stopped by --until", "", 3000},
+      {"ended by the card", "2000 close BelvoWindow\n", 2000},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string wav = dir.File("mix.wav");
+    SimResult run = RunSim({"--until", "3000", "--audio", wav}, c.script);
+    ASSERT_EQ(run.exit_status, 0) << c.what << ": " << run.error_output;
+    ASSERT_TRUE(std::filesystem::exists(wav)) << c.what;
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 4u * (44100u * c.end_ms / 1000)) << c.what;
+    const std::string bytes = ReadFile(wav);
+    int loud = 0;  // 16-bit samples far from silence
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+      auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+      loud += sample > 1000 || sample < -1000;
+    }
+    EXPECT_GT(loud, 1000) << c.what << ": the tune is in it";
+  }
+}
+
+TEST(MelodyRoad, AudioOptionsAreCheckedBeforeTheRun) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--audio"}, {"--audio", ""}, {"--audio", "x.wav", "--no-audio"}};
+  for (const auto& arguments : cases) {
+    SimResult run = RunSim(arguments);
+    EXPECT_EQ(run.exit_status, 2) << arguments.size();
+    EXPECT_TRUE(run.trace.empty());
+    EXPECT_EQ(run.error_output.rfind("belvo3-sim: ", 0), 0u) << run.error_output;
+  }
+  ScratchDir dir;
+  SimResult unwritable = RunSim({"--until", "1000", "--audio", dir.File("no/such/dir/mix.wav")});
+  EXPECT_EQ(unwritable.exit_status, 1);
+  EXPECT_NE(unwritable.error_output.find("cannot write the mix"), std::string::npos) << unwritable.error_output;
+}
+
+}  // namespace
+}  // namespace belvo::testing

@@ -1,0 +1,274 @@
+// The X11 display's pieces that need no server: shapes from alpha, pixels
+// for the window's visual, icon images, the work area and the DPI setting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "icon_image.h"
+#include "resource_dpi.h"
+#include "shape_regions.h"
+#include "window_pixels.h"
+#include "work_area.h"
+
+namespace belvo::x11 {
+namespace {
+
+// --- shapes -----------------------------------------------------------------
+
+struct RegionCase {
+  const char* name;
+  int width;
+  int height;
+  std::vector<uint8_t> alpha;
+  uint8_t threshold;
+  std::vector<ShapeRect> expected;
+};
+
+class KeptRegionTest : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(KeptRegionTest, KeepsThePixelsAtTheThreshold) {
+  const RegionCase& c = GetParam();
+  EXPECT_EQ(KeptRegion(c.alpha.data(), c.width, c.height, c.threshold), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, KeptRegionTest,
+    ::testing::Values(
+        RegionCase{"Empty", 0, 0, {}, 1, {}},
+        RegionCase{"AllTransparent", 3, 2, {0, 0, 0, 0, 0, 0}, 1, {}},
+        RegionCase{"OneBlock", 3, 2, {9, 9, 9, 9, 9, 9}, 1, {{0, 0, 3, 2}}},
+        RegionCase{"TwoRunsInARow", 5, 1, {1, 0, 0, 7, 7}, 1, {{0, 0, 1, 1}, {3, 0, 2, 1}}},
+        RegionCase{"EqualRowsMergeDifferentOnesSplit",
+                   3,
+                   4,
+                   {0, 5, 0,  //
+                    0, 5, 0,  //
+                    5, 5, 5,  //
+                    0, 5, 0},
+                   1,
+                   {{1, 0, 1, 2}, {0, 2, 3, 1}, {1, 3, 1, 1}}},
+        RegionCase{"ThresholdIsKept", 4, 1, {127, 128, 200, 0}, 128, {{1, 0, 2, 1}}},
+        RegionCase{"ZeroIsNeverKept", 2, 1, {0, 1}, 0, {{1, 0, 1, 1}}},
+        RegionCase{"GapsBetweenBands", 1, 3, {3, 0, 3}, 1, {{0, 0, 1, 1}, {0, 2, 1, 1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- pixels -----------------------------------------------------------------
+
+// Premultiplied B, G, R, A for one pixel.
+PushedPicture OnePixel(const std::vector<uint8_t>& bgra, uint8_t constant) {
+  return PushedPicture{1, 1, bgra.data(), constant};
+}
+
+TEST(WindowPixelsTest, BlendedKeepsPremultipliedChannelsScaledByTheConstantAlpha) {
+  std::vector<uint8_t> pixel = {0x20, 0x40, 0x80, 0x80};
+  WindowPixels full = ToWindowPixels(OnePixel(pixel, 255), Look::kBlended, ChannelMasks{});
+  EXPECT_EQ(full.pixels[0], 0x80804020u);
+  EXPECT_EQ(full.alpha[0], 0x80);
+  WindowPixels half = ToWindowPixels(OnePixel(pixel, 128), Look::kBlended, ChannelMasks{});
+  EXPECT_EQ(half.pixels[0], 0x40402010u);
+  EXPECT_EQ(half.alpha[0], 0x40);
+  WindowPixels none = ToWindowPixels(OnePixel(pixel, 0), Look::kBlended, ChannelMasks{});
+  EXPECT_EQ(none.pixels[0], 0u);
+  EXPECT_EQ(none.alpha[0], 0);
+}
+
+TEST(WindowPixelsTest, CutOutShowsFullColoursOpaque) {
+  std::vector<uint8_t> pixel = {0x20, 0x40, 0x80, 0x80};  // straight: 0x40, 0x80, 0xFF
+  WindowPixels cut = ToWindowPixels(OnePixel(pixel, 255), Look::kCutOut, ChannelMasks{});
+  EXPECT_EQ(cut.pixels[0], 0xFFFF8040u);
+  EXPECT_EQ(cut.alpha[0], 0x80);
+  // The constant alpha decides what the shape keeps, not the colour.
+  WindowPixels faded = ToWindowPixels(OnePixel(pixel, 128), Look::kCutOut, ChannelMasks{});
+  EXPECT_EQ(faded.pixels[0], 0xFFFF8040u);
+  EXPECT_EQ(faded.alpha[0], 0x40);
+  EXPECT_LT(faded.alpha[0], BoundingThreshold(Look::kCutOut));
+  EXPECT_EQ(BoundingThreshold(Look::kBlended), 1);
+}
+
+TEST(WindowPixelsTest, ChannelsGoWhereTheVisualKeepsThem) {
+  std::vector<uint8_t> pixel = {0x11, 0x22, 0x33, 0xFF};
+  ChannelMasks bgr{0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
+  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kBlended, bgr).pixels[0], 0xFF112233u);
+  ChannelMasks no_alpha{0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kCutOut, no_alpha).pixels[0], 0x00332211u);
+  ChannelMasks rgb565{0xF800u, 0x07E0u, 0x001Fu, 0};
+  std::vector<uint8_t> white = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(ToWindowPixels(OnePixel(white, 255), Look::kCutOut, rgb565).pixels[0], 0xFFFFu);
+}
+
+TEST(WindowPixelsTest, RowsStayTopDown) {
+  std::vector<uint8_t> two = {0, 0, 0, 0, /* second row */ 0, 0, 0xFF, 0xFF};
+  WindowPixels out = ToWindowPixels(PushedPicture{1, 2, two.data(), 255}, Look::kBlended, ChannelMasks{});
+  ASSERT_EQ(out.pixels.size(), 2u);
+  EXPECT_EQ(out.pixels[0], 0u);
+  EXPECT_EQ(out.pixels[1], 0xFFFF0000u);
+  EXPECT_EQ(out.alpha, (std::vector<uint8_t>{0, 0xFF}));
+}
+
+// --- icons ------------------------------------------------------------------
+
+void PutDword(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// An icon DIB of `width` x `height` with `bits` per pixel: header, palette
+// and zeroed rows; the caller fills them in.
+std::vector<uint8_t> IconDib(int width, int height, int bits, int palette) {
+  size_t colour_row = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+  size_t mask_row = (static_cast<size_t>(width) + 31) / 32 * 4;
+  std::vector<uint8_t> dib(40 + palette * 4 + (colour_row + mask_row) * height, 0);
+  PutDword(dib, 0, 40);
+  PutDword(dib, 4, static_cast<uint32_t>(width));
+  PutDword(dib, 8, static_cast<uint32_t>(height * 2));
+  dib[12] = 1;
+  dib[14] = static_cast<uint8_t>(bits);
+  return dib;
+}
+
+TEST(IconImageTest, ThirtyTwoBitsWithAlphaAreFlippedTopDown) {
+  std::vector<uint8_t> dib = IconDib(2, 2, 32, 0);
+  // Bottom row first: blue opaque, then half-covered green; top row: red, nothing.
+  uint8_t rows[] = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+  std::copy(std::begin(rows), std::end(rows), dib.begin() + 40);
+  std::optional<ArgbImage> image = DecodeIconDib(dib.data(), dib.size());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 2);
+  EXPECT_EQ(image->height, 2);
+  EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFFFF0000u, 0u, 0xFF0000FFu, 0x8000FF00u}));
+}
+
+TEST(IconImageTest, WithoutAlphaTheMaskDecides) {
+  std::vector<uint8_t> dib = IconDib(2, 1, 32, 0);
+  uint8_t row[] = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};
+  std::copy(std::begin(row), std::end(row), dib.begin() + 40);
+  dib[48] = 0x40;  // the mask's second pixel is transparent
+  std::optional<ArgbImage> image = DecodeIconDib(dib.data(), dib.size());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF302010u, 0u}));
+}
+
+TEST(IconImageTest, PalettedImagesLookUpTheirColours) {
+  std::vector<uint8_t> dib = IconDib(3, 1, 4, 16);
+  uint8_t green[] = {0, 0xFF, 0, 0};
+  std::copy(std::begin(green), std::end(green), dib.begin() + 40 + 2 * 4);  // palette entry 2
+  dib[40 + 64] = 0x20;  // pixels 2, 0
+  dib[40 + 64 + 1] = 0x20;  // pixel 2
+  std::optional<ArgbImage> image = DecodeIconDib(dib.data(), dib.size());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF00FF00u, 0xFF000000u, 0xFF00FF00u}));
+}
+
+TEST(IconImageTest, RefusesWhatItCannotRead) {
+  std::vector<uint8_t> dib = IconDib(16, 16, 32, 0);
+  EXPECT_FALSE(DecodeIconDib(dib.data(), dib.size() - 1)) << "short";
+  EXPECT_FALSE(DecodeIconDib(dib.data(), 39)) << "no header";
+  std::vector<uint8_t> rle = dib;
+  rle[16] = 1;
+  EXPECT_FALSE(DecodeIconDib(rle.data(), rle.size())) << "compressed";
+  std::vector<uint8_t> odd = dib;
+  PutDword(odd, 8, 33);
+  EXPECT_FALSE(DecodeIconDib(odd.data(), odd.size())) << "no mask half";
+  const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R',
+                         0,    0,   0,   16,  0,    0,    0,    16,  8, 6, 0, 0,    0,   0,   0,   0,
+                         0,    0,   0,   0,   0,    0,    0,    0};
+  EXPECT_FALSE(DecodeIconDib(png, sizeof png)) << "PNG";
+  EXPECT_FALSE(DecodeIconDib(nullptr, 0));
+}
+
+TEST(IconImageTest, TheCardsIconHasThreeSizes) {
+  std::ifstream in(PROJECT_RES "/main.ico", std::ios::binary);
+  std::vector<uint8_t> ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(ico.size(), 6u + 3 * 16);
+  ASSERT_EQ(ico[4], 3);
+  std::vector<ArgbImage> images;
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t* entry = &ico[6 + 16 * i];
+    uint32_t size = entry[8] | entry[9] << 8 | entry[10] << 16 | static_cast<uint32_t>(entry[11]) << 24;
+    uint32_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | static_cast<uint32_t>(entry[15]) << 24;
+    ASSERT_LE(offset + size, ico.size());
+    std::optional<ArgbImage> image = DecodeIconDib(&ico[offset], size);
+    ASSERT_TRUE(image) << "image " << i;
+    EXPECT_EQ(image->width, entry[0]);
+    int opaque = 0;
+    for (uint32_t p : image->pixels) opaque += (p >> 24) == 0xFF;
+    EXPECT_GT(opaque, image->width * image->height / 4) << "the heart fills much of it";
+    EXPECT_EQ(image->pixels[0] >> 24, 0u) << "its corner is transparent";
+    images.push_back(*image);
+  }
+  EXPECT_EQ(images[0].width, 48);
+  EXPECT_EQ(images[1].width, 32);
+  EXPECT_EQ(images[2].width, 16);
+
+  std::vector<unsigned long> cardinals = NetWmIcon(images);
+  ASSERT_EQ(cardinals.size(), 3u * 2 + 48 * 48 + 32 * 32 + 16 * 16);
+  EXPECT_EQ(cardinals[0], 48u);
+  EXPECT_EQ(cardinals[1], 48u);
+  EXPECT_EQ(cardinals[2 + 48 * 48], 32u);
+  EXPECT_EQ(cardinals[2 + 48 * 48 + 2 + 32 * 32 + 1], 16u);
+  EXPECT_EQ(cardinals[2 + 100], images[0].pixels[100]);
+}
+
+// --- work area --------------------------------------------------------------
+
+struct WorkAreaCase {
+  const char* name;
+  std::vector<long> workarea;
+  std::optional<long> desktop;
+  RECT expected;
+};
+
+class WorkAreaFromTest : public ::testing::TestWithParam<WorkAreaCase> {};
+
+TEST_P(WorkAreaFromTest, TakesTheCurrentDesktopsArea) {
+  const WorkAreaCase& c = GetParam();
+  RECT screen{0, 0, 1280, 1024};
+  RECT got = WorkAreaFrom(c.workarea, c.desktop, screen);
+  EXPECT_EQ(got.left, c.expected.left);
+  EXPECT_EQ(got.top, c.expected.top);
+  EXPECT_EQ(got.right, c.expected.right);
+  EXPECT_EQ(got.bottom, c.expected.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, WorkAreaFromTest,
+    ::testing::Values(WorkAreaCase{"NoneSet", {}, std::nullopt, {0, 0, 1280, 1024}},
+                      WorkAreaCase{"OneDesktop", {0, 0, 1280, 900}, std::nullopt, {0, 0, 1280, 900}},
+                      WorkAreaCase{"PanelOnTheLeft", {64, 0, 1216, 1024}, 0, {64, 0, 1280, 1024}},
+                      WorkAreaCase{"SecondDesktop", {0, 0, 1280, 1000, 0, 30, 1280, 700}, 1, {0, 30, 1280, 730}},
+                      WorkAreaCase{"DesktopOutOfRange", {0, 0, 1280, 1000, 0, 0, 1280, 700}, 5, {0, 0, 1280, 1000}},
+                      WorkAreaCase{"NegativeDesktop", {0, 0, 1280, 1000}, -1, {0, 0, 1280, 1000}},
+                      WorkAreaCase{"ShortList", {0, 0, 1280}, std::nullopt, {0, 0, 1280, 1024}},
+                      WorkAreaCase{"EmptyArea", {0, 0, 0, 900}, std::nullopt, {0, 0, 1280, 1024}},
+                      WorkAreaCase{"CutToTheScreen", {-10, 100, 2000, 2000}, 0, {0, 100, 1280, 1024}},
+                      WorkAreaCase{"OffTheScreen", {2000, 0, 100, 100}, 0, {0, 0, 1280, 1024}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- DPI --------------------------------------------------------------------
+
+struct DpiCase {
+  const char* name;
+  const char* resources;
+  std::optional<int> expected;
+};
+
+class XftDpiTest : public ::testing::TestWithParam<DpiCase> {};
+
+TEST_P(XftDpiTest, ReadsTheSetting) { EXPECT_EQ(XftDpi(GetParam().resources), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, XftDpiTest,
+    ::testing::Values(DpiCase{"Nothing", "", std::nullopt},
+                      DpiCase{"Plain", "Xft.dpi:\t120\n", 120},
+                      DpiCase{"AmongOthers", "Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n",
+                              144},
+                      DpiCase{"Fractional", "Xft.dpi: 96.6", 97},
+                      DpiCase{"SpacesAndNoNewline", "  Xft.dpi  :  192  ", 192},
+                      DpiCase{"LastOneCounts", "Xft.dpi: 96\nXft.dpi: 120\n", 120},
+                      DpiCase{"NotANumber", "Xft.dpi: large\n", std::nullopt},
+                      DpiCase{"OutOfRange", "Xft.dpi: 5\nXft.dpi: 100000\n", std::nullopt},
+                      DpiCase{"OtherNames", "Xft.dpiX: 120\n*dpi: 120\n", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace belvo::x11
