@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,7 @@ Child::Child(std::vector<std::string> argv, const Environment& env, const std::s
   pid_ = fork();
   if (pid_ == 0) {
     setpgid(0, 0);  // its own group: the test runner's terminal signals stay with the runner
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test killed at its timeout leaves no X server behind
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(out, 1);

@@ -3,7 +3,10 @@
 // xwininfo, and its screen read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 

@@ -198,6 +198,7 @@ bool WineDesktop::ReadProbe(const std::string& probe_exe) {
 
 std::unique_ptr<Child> WineDesktop::Start(const std::string& exe, const std::string& name) {
   std::string log = dir_.File(name + ".log");
+  std::filesystem::remove(log);  // what this run prints, not an earlier one's
   return std::make_unique<Child>(std::vector<std::string>{wine_, exe}, WineEnvironment(), dir_.path(), log, log);
 }
 
