@@ -12,7 +12,9 @@ MCIERROR OpenMelody(HWND Window) {
   MCI_OPEN_PARMSA open{};
   open.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(MCI_DEVTYPE_SEQUENCER));
   open.lpstrElementName = MelodyFileName;
-  MCIERROR result = mciSendCommandA(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE_ID,
+  // The sequencer is named by its type number: the file's extension (.TMP)
+  // says nothing. MCI reads the number only together with MCI_OPEN_TYPE.
+  MCIERROR result = mciSendCommandA(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID,
                                     reinterpret_cast<DWORD_PTR>(&open));
   if (result != 0) return result;  // silent: the file stays until CloseMelody
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "delayed_posts.h"
@@ -84,9 +85,26 @@ void EndPending(Device& device, WPARAM code) {
   if (user32::CancelDelayedPost(pending.post)) NotifyNow(pending.window, code, device.id);
 }
 
-bool IsSequencerType(DWORD_PTR flags, LPCSTR type) {
-  if (flags & MCI_OPEN_TYPE_ID) return LOWORD(type) == MCI_DEVTYPE_SEQUENCER;
-  return type != nullptr && !IS_INTRESOURCE(type) && strcasecmp(type, "sequencer") == 0;
+// Which device an open names. With MCI_OPEN_TYPE the type given does, as a
+// number with MCI_OPEN_TYPE_ID or else as a name. Without it the element's
+// extension does, as on Windows: a number alone is not looked at.
+MCIERROR CheckSequencerType(DWORD_PTR flags, const MCI_OPEN_PARMSA& parameters) {
+  LPCSTR type = parameters.lpstrDeviceType;
+  if (flags & MCI_OPEN_TYPE) {
+    bool sequencer = (flags & MCI_OPEN_TYPE_ID)
+                         ? LOWORD(type) == MCI_DEVTYPE_SEQUENCER
+                         : type != nullptr && !IS_INTRESOURCE(type) && strcasecmp(type, "sequencer") == 0;
+    return sequencer ? 0 : MCIERR_INVALID_DEVICE_NAME;
+  }
+  if (!(flags & MCI_OPEN_ELEMENT) || parameters.lpstrElementName == nullptr) return MCIERR_MISSING_PARAMETER;
+  std::string name = parameters.lpstrElementName;
+  size_t slash = name.rfind('/');
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return MCIERR_EXTENSION_NOT_FOUND;
+  std::string extension = name.substr(dot + 1);
+  for (const char* midi : {"mid", "midi", "rmi"})
+    if (strcasecmp(extension.c_str(), midi) == 0) return 0;
+  return MCIERR_EXTENSION_NOT_FOUND;
 }
 
 MCIERROR ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
@@ -126,9 +144,7 @@ MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID
   opened = 0;
   if (parameters == nullptr) return MCIERR_NULL_PARAMETER_BLOCK;
   if (flags & ~kOpenFlags) return MCIERR_UNSUPPORTED_FUNCTION;  // aliases, sharing, element ids
-  if ((flags & MCI_OPEN_TYPE) && (flags & MCI_OPEN_TYPE_ID)) return MCIERR_FLAGS_NOT_COMPATIBLE;
-  if (!(flags & (MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID))) return MCIERR_MISSING_PARAMETER;
-  if (!IsSequencerType(flags, parameters->lpstrDeviceType)) return MCIERR_INVALID_DEVICE_NAME;
+  if (MCIERROR type = CheckSequencerType(flags, *parameters)) return type;
   if (!(flags & MCI_OPEN_ELEMENT) || parameters->lpstrElementName == nullptr) return MCIERR_MISSING_PARAMETER;
 
   audio::Output* output = audio::CurrentOutput();

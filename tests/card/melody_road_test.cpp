@@ -77,7 +77,7 @@ TEST(MelodyRoad, PlaysFromFiftyThenLoopsFromOneUntilTheCardCloses) {
   EXPECT_EQ(open.Str("cmd"), "open");
   EXPECT_EQ(open.t(), 0);
   EXPECT_EQ(open.Int("result"), 0);
-  EXPECT_EQ(open.Int("flags"), 0x1202);
+  EXPECT_EQ(open.Int("flags"), 0x3202);
   const int64_t device = open.Int("device");
   EXPECT_NE(device, 0);
 

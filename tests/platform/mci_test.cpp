@@ -30,7 +30,7 @@ using belvo::audio::VirtualOutput;
 using namespace smf_fixture;
 
 constexpr UINT kRunUntil = WM_USER + 99;
-constexpr DWORD_PTR kOpenFlags = MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE_ID;  // what the card passes
+constexpr DWORD_PTR kOpenFlags = MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID;  // what the card passes
 constexpr DWORD_PTR kPlayFlags = MCI_NOTIFY | MCI_FROM | MCI_TO;
 
 struct Notice {
@@ -100,7 +100,8 @@ class MciTest : public testing::Test {
     window_ = CreateWindowExA(0, "MciTestWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
     UseTape(VirtualOutput::Mode::kUnrecorded);
-    tune_path_ = testing::TempDir() + "belvo-mci-" + std::to_string(getpid()) + ".mid";
+    // Named like the card's temporary file: the extension says nothing.
+    tune_path_ = testing::TempDir() + "belvo-mci-" + std::to_string(getpid()) + ".TMP";
     WriteBytes(tune_path_, LoopTune(1536, 720409, 128));  // the card's timing
     belvo::trace::SetSink([this](const std::string& line) { trace_.push_back(line); });
   }
@@ -292,9 +293,11 @@ TEST_F(MciTest, OpenFailsWithoutATuneAnInstrumentOrASoundOutput) {
   };
   const BadCall calls[] = {
       {"a wave device", kOpenFlags, reinterpret_cast<LPCSTR>(514), MCIERR_INVALID_DEVICE_NAME},
-      {"no file named", MCI_WAIT | MCI_OPEN_TYPE_ID, reinterpret_cast<LPCSTR>(523), MCIERR_MISSING_PARAMETER},
-      {"no device type", MCI_WAIT | MCI_OPEN_ELEMENT, nullptr, MCIERR_MISSING_PARAMETER},
-      {"both kinds of type", kOpenFlags | MCI_OPEN_TYPE, "sequencer", MCIERR_FLAGS_NOT_COMPATIBLE},
+      {"no file named", MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID, reinterpret_cast<LPCSTR>(523),
+       MCIERR_MISSING_PARAMETER},
+      {"no device type, a .TMP file", MCI_WAIT | MCI_OPEN_ELEMENT, nullptr, MCIERR_EXTENSION_NOT_FOUND},
+      {"a type number without MCI_OPEN_TYPE", MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE_ID,
+       reinterpret_cast<LPCSTR>(523), MCIERR_EXTENSION_NOT_FOUND},
       {"an alias", kOpenFlags | MCI_OPEN_ALIAS, reinterpret_cast<LPCSTR>(523), MCIERR_UNSUPPORTED_FUNCTION},
       {"a type by another name", MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE, "waveaudio",
        MCIERR_INVALID_DEVICE_NAME},
@@ -307,6 +310,13 @@ TEST_F(MciTest, OpenFailsWithoutATuneAnInstrumentOrASoundOutput) {
   MCIDEVICEID by_name = 0;
   EXPECT_EQ(Open(tune_path_, by_name, MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE, "Sequencer"), 0u)
       << "the type may be named";
+  std::string by_extension_path = tune_path_ + ".mid";
+  std::filesystem::copy_file(tune_path_, by_extension_path);
+  MCIDEVICEID by_extension = 0;
+  EXPECT_EQ(Open(by_extension_path, by_extension, MCI_WAIT | MCI_OPEN_ELEMENT, nullptr), 0u)
+      << "a .mid file needs no type";
+  mciSendCommandA(by_extension, MCI_CLOSE, MCI_WAIT, 0);
+  std::filesystem::remove(by_extension_path);
   std::filesystem::remove(not_midi);
   std::filesystem::remove(empty);
 }
@@ -337,7 +347,7 @@ TEST_F(MciTest, EveryCommandAndNotificationIsTraced) {
   const std::string w = std::to_string(reinterpret_cast<uintptr_t>(window_));
   EXPECT_EQ(TraceOf("mci"),
             (std::vector<std::string>{
-                R"({"t":250,"ev":"mci","cmd":"open","device":)" + d + R"(,"flags":4610,"result":0})",
+                R"({"t":250,"ev":"mci","cmd":"open","device":)" + d + R"(,"flags":12802,"result":0})",
                 R"({"t":250,"ev":"mci","cmd":"play","device":)" + d + R"(,"from":126,"to":127,"flags":13,"result":0})",
                 R"({"t":1000,"ev":"mci","cmd":"play","device":)" + d + R"(,"from":1,"to":127,"flags":13,"result":0})",
                 R"({"t":2000,"ev":"mci","cmd":"close","device":)" + d + R"(,"flags":2,"result":0})",
