@@ -1,7 +1,7 @@
 # The two commands of the card: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps assets windows clean
+.PHONY: run test build deps assets windows preview clean
 
 deps:
 	@scripts/install-deps
@@ -10,15 +10,22 @@ build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# The card on the X11 desktop when the display in DISPLAY opens; otherwise
-# on the virtual screen, with a PNG shot of it resting on the bottom edge.
+# The card on the X11 desktop when the display in DISPLAY opens; without a
+# desktop, the preview film of the card instead.
 run: build
 	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
 	  echo "make run: belvo3 on the display $$DISPLAY"; \
 	  build/src/belvo3; \
 	else \
-	  scripts/run-sim; \
+	  echo "make run: no desktop here (DISPLAY does not open); making the preview film instead"; \
+	  scripts/install-deps preview; \
+	  scripts/preview; \
 	fi
+
+# A film of the whole card with its sound, an animated image and two stills.
+preview: build
+	@scripts/install-deps preview
+	@scripts/preview
 
 test: build
 	ctest --preset default -j $(JOBS)

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "sim_process.h"
 
@@ -43,6 +44,7 @@ TEST(SimCommandLine, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
       {"--screen", "1920"}, {"--screen", "0x100"}, {"--workarea", "0,0,10"}, {"--dpi", "abc"},
       {"--until", "-1"},    {"--bogus"},           {"--until"},             {"--script", "/nonexistent/x"},
+      {"--fps", "30"},      {"--film", "/proc/belvo-film"}, {"--film", "x", "--fps", "0"},
   };
   for (const auto& arguments : cases) {
     SimResult run = RunSim(arguments);
@@ -82,6 +84,36 @@ TEST(SimShot, ShowsTheRestingHeartOverTheBackground) {
   EXPECT_GT(sky[2], sky[0]) << "the background is bluish";
   const uint8_t* corner = pixel(288 + 1, 360 + 1);
   EXPECT_EQ(corner[0], pixel(288 - 3, 360 + 1)[0]) << "the window's transparent corner shows the background";
+}
+
+TEST(SimFilm, FramesAtTheirRateCroppedToWhatTheCardShows) {
+  ScratchDir dir;
+  std::string frames = dir.File("frames");
+  SimResult run = RunSim({"--film", frames, "--fps", "10", "--until", "3000"});
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  // Frames at 0, 100, ... 3000 ms of virtual time.
+  for (int i = 0; i <= 30; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05d.png", i);
+    ASSERT_TRUE(std::filesystem::exists(frames + name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(frames + "/frame00031.png"));
+  int width = 0, height = 0;
+  std::vector<uint8_t> first, last;
+  ASSERT_TRUE(ReadPng(frames + "/frame00000.png", width, height, first));
+  // The heart from where it appears (848, 420) down to its rest (y 840) and the
+  // one tick that passes it (861), with a margin of 24 pixels; even sides for
+  // video encoders.
+  EXPECT_EQ(width % 2, 0);
+  EXPECT_EQ(height % 2, 0);
+  EXPECT_LE(width, 223 + 48);
+  EXPECT_GE(width, 150);
+  EXPECT_GE(height, 1040 - 432);
+  EXPECT_LE(height, 861 + 200 + 24 - 396);
+  int last_width = 0, last_height = 0;
+  ASSERT_TRUE(ReadPng(frames + "/frame00030.png", last_width, last_height, last));
+  EXPECT_EQ(last_width, width);
+  EXPECT_NE(first, last) << "the heart has dropped";
 }
 
 TEST(SimShot, UnwritableShotIsReportedAndTheRunGoesOn) {

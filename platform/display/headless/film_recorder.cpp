@@ -11,15 +11,10 @@ FilmRecorder::FilmRecorder(FilmSettings settings) : settings_(std::move(settings
 
 int64_t FilmRecorder::NextFrameMs() const { return next_frame_ * 1000 / settings_.frames_per_second; }
 
-bool FilmRecorder::Write(const std::vector<uint8_t>& screen_rgb, int screen_width, std::string& error) {
+bool FilmRecorder::Write(const std::vector<uint8_t>& frame, std::string& error) {
   const RECT& c = settings_.crop;
   int width = c.right - c.left;
   int height = c.bottom - c.top;
-  std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = &screen_rgb[(static_cast<size_t>(c.top + y) * screen_width + c.left) * 3];
-    std::copy(row, row + static_cast<size_t>(width) * 3, &frame[static_cast<size_t>(y) * width * 3]);
-  }
   char name[32];
   std::snprintf(name, sizeof name, "/frame%05lld.png", static_cast<long long>(next_frame_));
   ++next_frame_;

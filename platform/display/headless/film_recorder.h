@@ -22,9 +22,10 @@ class FilmRecorder {
 
   // The virtual time of the next frame to take.
   int64_t NextFrameMs() const;
-  // Writes the next frame from a full-screen RGB picture; false with `error`
-  // when the file cannot be written.
-  bool Write(const std::vector<uint8_t>& screen_rgb, int screen_width, std::string& error);
+  const RECT& crop() const { return settings_.crop; }
+  // Writes the next frame, RGB rows of the crop; false with `error` when the
+  // file cannot be written.
+  bool Write(const std::vector<uint8_t>& frame_rgb, std::string& error);
   int64_t frames_written() const { return next_frame_; }
 
  private:

@@ -56,6 +56,7 @@ void HeadlessDisplay::WindowShown(HWND window, int command) {
   ScreenWindow* entry = screen_.Find(window);
   if (entry == nullptr) return;
   entry->shown = command != SW_HIDE;
+  if (note_coverage_) screen_.NoteCovered();
   trace::Event("show").Int("hwnd", entry->number).Int("cmd", command);
 }
 
@@ -63,6 +64,7 @@ void HeadlessDisplay::WindowMoved(HWND window, const RECT& rect) {
   ScreenWindow* entry = screen_.Find(window);
   if (entry == nullptr) return;
   entry->rect = rect;
+  if (note_coverage_) screen_.NoteCovered();
   trace::Event("move")
       .Int("hwnd", entry->number)
       .Int("x", rect.left)
@@ -79,6 +81,7 @@ void HeadlessDisplay::WindowPresented(HWND window, const PushedPicture& picture)
   entry->picture_width = picture.width;
   entry->picture_height = picture.height;
   entry->constant_alpha = picture.constant_alpha;
+  if (note_coverage_) screen_.NoteCovered();
   if (!trace::Enabled()) return;
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32_z(crc, picture.pixels, bytes);
@@ -107,13 +110,19 @@ void HeadlessDisplay::WindowDestroyed(HWND window) {
 
 void HeadlessDisplay::Wait(int64_t deadline_ms) {
   int64_t now = NowMs();
-  // Nothing of the card's own is due now: a scripted action of this moment goes next.
+  // Nothing of the card's own is due now: a scripted action of this moment
+  // goes next, then a film frame.
   if (next_action_ < config_.script.size() && config_.script[next_action_].time_ms <= now) {
     RunAction(config_.script[next_action_++]);
     return;
   }
+  if (film_ != nullptr && film_->NextFrameMs() <= now) {
+    TakeFrame();
+    return;
+  }
   int64_t target = deadline_ms >= 0 ? deadline_ms : kNever;
   if (next_action_ < config_.script.size()) target = std::min(target, config_.script[next_action_].time_ms);
+  if (film_ != nullptr) target = std::min(target, film_->NextFrameMs());
   bool ends = target > config_.until_ms;
   if (ends) target = config_.until_ms;
 
@@ -131,6 +140,15 @@ void HeadlessDisplay::Wait(int64_t deadline_ms) {
       std::fflush(nullptr);
       std::_Exit(0);
     }
+  }
+}
+
+void HeadlessDisplay::TakeFrame() {
+  std::string error;
+  if (!film_->Write(screen_.Composite(config_.work_area, film_->crop()), error)) {
+    std::fprintf(stderr, "belvo3-sim: cannot write a film frame: %s\n", error.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
   }
 }
 
@@ -160,7 +178,7 @@ void HeadlessDisplay::RunAction(const ScriptAction& action) {
       user32::BroadcastSettingChange();
       break;
     case Kind::kShot:
-      Shot(action.text);
+      if (take_shots_) Shot(action.text);
       break;
     case Kind::kClose:
       if (HWND window = user32::FindWindowOfClass(action.text)) PostMessageA(window, WM_CLOSE, 0, 0);

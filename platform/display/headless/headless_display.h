@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display.h"
+#include "film_recorder.h"
 #include "script.h"
 #include "virtual_screen.h"
 
@@ -52,12 +53,19 @@ class HeadlessDisplay : public Display {
   VirtualScreen& screen() { return screen_; }
   // What happens when the run reaches its end; by default the process exits.
   void set_on_stop(std::function<void()> on_stop) { on_stop_ = std::move(on_stop); }
+  // Film frames are taken at their moments, after everything else of that moment.
+  void set_film(FilmRecorder* film) { film_ = film; }
+  // Keeps the union of all that windows show (screen().covered()), for a film's crop.
+  void set_note_coverage(bool note) { note_coverage_ = note; }
+  // Whether scripted shots are written (a rehearsal run writes none).
+  void set_take_shots(bool take) { take_shots_ = take; }
 
  private:
   void RunAction(const ScriptAction& action);
   void Click(const ScriptAction& action);
   void Shot(const std::string& path);
   void SleepUntil(int64_t target_ms);
+  void TakeFrame();
 
   HeadlessConfig config_;
   VirtualScreen screen_;
@@ -68,6 +76,9 @@ class HeadlessDisplay : public Display {
   std::condition_variable wake_signal_;
   bool woken_ = false;
   std::function<void()> on_stop_;
+  FilmRecorder* film_ = nullptr;
+  bool note_coverage_ = false;
+  bool take_shots_ = true;
 };
 
 }  // namespace belvo::headless

@@ -7,7 +7,7 @@ namespace belvo::headless {
 
 const char kUsage[] =
     "usage: belvo3-sim [--screen WxH] [--workarea L,T,R,B] [--dpi N] [--script FILE] [--until MS]\n"
-    "                  [--trace FILE|-] [--realtime] [--audio FILE.wav | --no-audio]\n";
+    "                  [--trace FILE|-] [--realtime] [--audio FILE.wav | --no-audio] [--film DIR [--fps N]]\n";
 
 namespace {
 
@@ -37,6 +37,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   SimOptions& o = parsed.options;
   HeadlessConfig& d = o.display;
   bool work_area_given = false;
+  bool fps_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
     auto fail = [&](const std::string& message) {
@@ -56,7 +57,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     bool takes_value = name == "--screen" || name == "--workarea" || name == "--dpi" || name == "--script" ||
-                       name == "--until" || name == "--trace" || name == "--audio";
+                       name == "--until" || name == "--trace" || name == "--audio" || name == "--film" ||
+                       name == "--fps";
     if (!takes_value) return fail("unknown option '" + name + "'");
     if (i + 1 >= arguments.size()) return fail(name + " needs a value");
     const std::string& value = arguments[++i];
@@ -83,12 +85,24 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       d.until_ms = (*n)[0];
     } else if (name == "--script") {
       o.script_path = value;
+    } else if (name == "--film") {
+      if (value.empty()) return fail("--film takes a directory");
+      o.film_dir = value;
+    } else if (name == "--fps") {
+      auto n = NumberList(value, ',', 1);
+      if (!n || (*n)[0] < 1 || (*n)[0] > 120) return fail("--fps takes a number from 1 to 120, got '" + value + "'");
+      o.film_fps = static_cast<int>((*n)[0]);
+      fps_given = true;
     } else if (name == "--audio") {
       if (value.empty()) return fail("--audio takes a file name");
       o.audio_path = value;
     } else {
       o.trace_path = value;
     }
+  }
+  if (fps_given && o.film_dir.empty()) {
+    parsed.error = "--fps goes with --film";
+    return parsed;
   }
   if (o.no_audio && !o.audio_path.empty()) {
     parsed.error = "--audio and --no-audio exclude each other";

@@ -16,6 +16,8 @@ struct SimOptions {
   std::string trace_path;   // empty: no trace; "-": standard output
   std::string audio_path;   // empty: the sound is not recorded; else the WAVE file of the run's mix
   bool no_audio = false;    // no sound output at all, as a machine without a sound device
+  std::string film_dir;     // empty: no film; else where the numbered PNG frames go
+  int film_fps = 30;        // frames a second of virtual time
   bool help = false;
 };
 

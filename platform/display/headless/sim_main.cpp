@@ -1,7 +1,12 @@
 // belvo3-sim: the card on the headless display.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +38,47 @@ bool WriteMix(belvo::audio::VirtualOutput& tape, const std::string& path, int64_
   return false;
 }
 
+// A film shows the region that the card's windows ever cover. A first,
+// silent run of the same road in a child process finds it: on the virtual
+// clock every run is the same.
+RECT CoveredByTheRun(const belvo::headless::HeadlessConfig& config) {
+  const RECT screen{0, 0, config.screen_width, config.screen_height};
+  int channel[2];
+  if (pipe(channel) != 0) return screen;
+  pid_t child = fork();
+  if (child < 0) {
+    close(channel[0]);
+    close(channel[1]);
+    return screen;
+  }
+  if (child == 0) {
+    close(channel[0]);
+    auto* display = new belvo::headless::HeadlessDisplay(config);  // the process ends with the run
+    display->set_note_coverage(true);
+    display->set_take_shots(false);
+    belvo::SetDisplay(display);
+    auto* tape = new belvo::audio::VirtualOutput(*display, belvo::audio::VirtualOutput::Mode::kUnrecorded);
+    belvo::audio::SetOutput(tape);
+    const int out = channel[1];
+    auto report = [display, out] {
+      RECT covered = display->screen().covered();
+      bool sent = write(out, &covered, sizeof covered) == static_cast<ssize_t>(sizeof covered);
+      std::_Exit(sent ? 0 : 1);
+    };
+    display->set_on_stop(report);
+    WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
+    report();
+  }
+  close(channel[1]);
+  RECT covered{};
+  bool received = read(channel[0], &covered, sizeof covered) == static_cast<ssize_t>(sizeof covered);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return screen;
+  return covered;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +106,16 @@ int main(int argc, char** argv) {
     config.script = std::move(script.actions);
   }
 
+  std::unique_ptr<FilmRecorder> film;
+  if (!options.film_dir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.film_dir, error);
+    if (error) return Usage("cannot make the film directory " + options.film_dir + ": " + error.message());
+    const int kMargin = 24;
+    RECT crop = FilmCrop(CoveredByTheRun(config), kMargin, config.screen_width, config.screen_height);
+    film = std::make_unique<FilmRecorder>(FilmSettings{options.film_dir, options.film_fps, crop});
+  }
+
   FILE* trace_file = nullptr;
   if (options.trace_path == "-") {
     trace_file = stdout;
@@ -79,6 +135,7 @@ int main(int argc, char** argv) {
   const int64_t until_ms = config.until_ms;
   static HeadlessDisplay display(std::move(config));
   belvo::SetDisplay(&display);
+  display.set_film(film.get());
   // Sounds go onto a tape on the virtual clock; nothing is heard. Only a run
   // that keeps its mix renders it.
   static belvo::audio::VirtualOutput sound_tape(display, TapeMode(options));

@@ -60,13 +60,19 @@ void VirtualScreen::NoteCovered() {
 }
 
 std::vector<uint8_t> VirtualScreen::Composite(const RECT& work) const {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      uint8_t* out = &rgb[(static_cast<size_t>(y) * width_ + x) * 3];
+  return Composite(work, RECT{0, 0, width_, height_});
+}
+
+std::vector<uint8_t> VirtualScreen::Composite(const RECT& work, const RECT& region) const {
+  const int left = region.left, top = region.top;
+  const int width = region.right - region.left, height = region.bottom - region.top;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = top; y < top + height; ++y) {
+    int t = height_ > 1 ? y * 255 / (height_ - 1) : 0;
+    for (int x = left; x < left + width; ++x) {
+      uint8_t* out = &rgb[(static_cast<size_t>(y - top) * width + (x - left)) * 3];
       bool in_work = x >= work.left && x < work.right && y >= work.top && y < work.bottom;
       if (in_work) {  // a calm evening sky, lighter toward the bottom
-        int t = height_ > 1 ? y * 255 / (height_ - 1) : 0;
         out[0] = static_cast<uint8_t>(52 + t * 60 / 255);
         out[1] = static_cast<uint8_t>(78 + t * 70 / 255);
         out[2] = static_cast<uint8_t>(118 + t * 72 / 255);
@@ -81,14 +87,14 @@ std::vector<uint8_t> VirtualScreen::Composite(const RECT& work) const {
     if (!window.shown || window.pixels.empty()) continue;
     for (int row = 0; row < window.picture_height; ++row) {
       int y = window.rect.top + row;
-      if (y < 0 || y >= height_ || y >= window.rect.bottom) continue;
+      if (y < top || y >= top + height || y >= window.rect.bottom) continue;
       for (int column = 0; column < window.picture_width; ++column) {
         int x = window.rect.left + column;
-        if (x < 0 || x >= width_ || x >= window.rect.right) continue;
+        if (x < left || x >= left + width || x >= window.rect.right) continue;
         const uint8_t* p = &window.pixels[(static_cast<size_t>(row) * window.picture_width + column) * 4];
         int alpha = Scale(p[3], window.constant_alpha);
         if (alpha == 0) continue;
-        uint8_t* out = &rgb[(static_cast<size_t>(y) * width_ + x) * 3];
+        uint8_t* out = &rgb[(static_cast<size_t>(y - top) * width + (x - left)) * 3];
         // Premultiplied source over the screen: colour bytes are blue, green, red.
         for (int c = 0; c < 3; ++c) {
           int source = Scale(p[2 - c], window.constant_alpha);

@@ -43,8 +43,10 @@ class VirtualScreen {
   const ScreenWindow* WindowAt(int x, int y) const;
 
   // RGB, 3 bytes a pixel, rows top-down: the background with the work area
-  // lighter than the taskbar around it, then every shown window over it.
+  // lighter than the taskbar around it, then every shown window over it; the
+  // whole screen, or only `region` of it (inside the screen).
   std::vector<uint8_t> Composite(const RECT& work_area) const;
+  std::vector<uint8_t> Composite(const RECT& work_area, const RECT& region) const;
 
   // Grows the covered region by every window that shows something now.
   void NoteCovered();
