@@ -213,7 +213,7 @@ void LoadPhoto() {
     BITMAPINFO header = TopDownHeader(maskWidth, maskHeight);
     void* photoBits = nullptr;
     ImagePhoto = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &photoBits, nullptr, 0);
-    DrawPhoto(ipicture, maskWidth, maskHeight);
+    if (ipicture != nullptr) DrawPhoto(ipicture, maskWidth, maskHeight);  // no interface, no drawing, no crash
 
     BYTE* copyBits = nullptr;
     HBITMAP maskCopy = ExpandMask(mask, maskWidth, maskHeight, &copyBits);
