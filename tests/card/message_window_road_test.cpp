@@ -2,6 +2,7 @@
 // bubble after each click, the sequence of texts, the farewell.
 #include <gtest/gtest.h>
 
+#include "card_script.h"
 #include "sim_process.h"
 
 namespace belvo::testing {
@@ -10,20 +11,6 @@ namespace {
 constexpr int64_t kUmPopup = 1026;
 constexpr int64_t kUmSetText = 1028;
 constexpr int64_t kUmNextText = 1029;
-const std::string kHeart = "959 940";  // the middle of the resting heart
-
-std::string Clicks(int count, int first_ms, int every_ms, const std::string& kind = "lclick") {
-  std::string script;
-  for (int i = 0; i < count; ++i) script += std::to_string(first_ms + i * every_ms) + " " + kind + " " + kHeart + "\n";
-  return script;
-}
-
-std::vector<TraceEvent> Since(const std::vector<TraceEvent>& events, int64_t t) {
-  std::vector<TraceEvent> out;
-  for (const TraceEvent& e : events)
-    if (e.t() >= t) out.push_back(e);
-  return out;
-}
 
 TEST(MessageWindowRoad, CreatedSecondTransparentAndPlacedLeftOfTheHeart) {
   SimResult run = RunSim({"--until", "3000"});

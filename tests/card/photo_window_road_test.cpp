@@ -2,25 +2,13 @@
 // corner until a marked text pops it up over the bubble with a kiss.
 #include <gtest/gtest.h>
 
+#include "card_script.h"
 #include "sim_process.h"
 
 namespace belvo::testing {
 namespace {
 
 constexpr int64_t kUmPopup = 1026;
-
-std::string Clicks(int count, int first_ms, int every_ms) {
-  std::string script;
-  for (int i = 0; i < count; ++i) script += std::to_string(first_ms + i * every_ms) + " lclick 959 940\n";
-  return script;
-}
-
-std::vector<TraceEvent> Since(const std::vector<TraceEvent>& events, int64_t t) {
-  std::vector<TraceEvent> out;
-  for (const TraceEvent& e : events)
-    if (e.t() >= t) out.push_back(e);
-  return out;
-}
 
 const std::vector<int64_t> kFade = {254, 252, 249, 245, 240, 234, 227, 219, 210, 200, 189, 177,
                                     164, 150, 135, 119, 102, 84,  65,  45,  24,  2,   0};
@@ -94,7 +82,7 @@ TEST(PhotoWindowRoad, TheFifteenthClickPopsThePhotoUpAndItFades) {
 TEST(PhotoWindowRoad, TheSixteenthClickRestartsTheFadeAndTheKiss) {
   const int fifteenth = 3000 + 14 * 600;
   const int sixteenth = fifteenth + 210;  // between two fade ticks
-  std::string script = Clicks(15, 3000, 600) + std::to_string(sixteenth) + " lclick 959 940\n";
+  std::string script = Clicks(15, 3000, 600) + Clicks(1, sixteenth, 0);
   SimResult run = RunSim({"--until", std::to_string(fifteenth + 3000)}, script);
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
   std::vector<int64_t> alphas;

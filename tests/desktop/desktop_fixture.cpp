@@ -51,7 +51,7 @@ void DesktopTest::StartCompositor() {
 }
 
 std::string DesktopTest::Tool(const std::string& name, const std::string& package) {
-  std::string path = FindTool(name);
+  std::string path = testing::FindTool(name);
   if (path.empty()) ADD_FAILURE() << "the test needs the tool " << name << " (Debian package " << package
                                   << "), which is not installed";
   return path;
@@ -70,7 +70,9 @@ std::string DesktopTest::CardErrors(const std::string& name) const {
   return belvo::testing::ReadFile(dir_.File(name + ".stderr"));
 }
 
-ToolResult DesktopTest::Run(const std::vector<std::string>& argv) { return RunTool(argv, server_.name()); }
+ToolResult DesktopTest::Run(const std::vector<std::string>& argv) {
+  return testing::RunTool(argv, {{"DISPLAY", server_.name()}}, 20s);
+}
 
 std::vector<Window> DesktopTest::WindowsOfClass(const std::string& class_name) {
   ToolResult found = Run({xdotool_, "search", "--class", "^" + class_name + "$"});

@@ -11,11 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "processes.h"
+#include "child_process.h"
 #include "screen_probe.h"
 #include "sim_process.h"
+#include "x_server.h"
 
 namespace belvo::desktop {
+
+using testing::Child;
+using testing::EnvChanges;
+using testing::Ending;
+using testing::ToolResult;
 
 // Whether a test runs with a compositing manager, for tests made for both.
 struct Desktop {
@@ -62,6 +68,7 @@ class DesktopTest : public ::testing::Test {
   bool WaitForTop(Window window, int top, std::chrono::milliseconds timeout);
 
   void Click(int x, int y, int button);
+  // An X tool on this display, run to its end (at most 20 s).
   ToolResult Run(const std::vector<std::string>& argv);
 
   // Saves a shot for a person to look at when BELVO_DESKTOP_SHOTS names a folder.

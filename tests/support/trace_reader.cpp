@@ -90,4 +90,11 @@ std::vector<TraceEvent> Select(const std::vector<TraceEvent>& events, const std:
   return out;
 }
 
+std::vector<TraceEvent> Since(const std::vector<TraceEvent>& events, int64_t t) {
+  std::vector<TraceEvent> out;
+  for (const TraceEvent& e : events)
+    if (e.t() >= t) out.push_back(e);
+  return out;
+}
+
 }  // namespace belvo::testing

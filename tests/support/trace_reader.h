@@ -25,5 +25,7 @@ std::vector<TraceEvent> ParseTrace(const std::string& text);
 std::vector<TraceEvent> Select(const std::vector<TraceEvent>& events, const std::string& ev);
 std::vector<TraceEvent> Select(const std::vector<TraceEvent>& events, const std::string& ev, const std::string& key,
                                int64_t value);
+// The events at `t` or later.
+std::vector<TraceEvent> Since(const std::vector<TraceEvent>& events, int64_t t);
 
 }  // namespace belvo::testing

@@ -290,15 +290,15 @@ TEST_F(WineCardTest, RightClickSaysGoodbyeAndClosesFiveSecondsLaterTakingItsTune
   int farewell = WaitForBubblePixels(bubble->rect, heart.rect, kGrownBubblePixels, 3s);
   EXPECT_GE(farewell, kGrownBubblePixels) << "no farewell bubble: its area shows " << farewell << " pale pixels";
 
-  std::optional<int> early = card->WaitFor(std::chrono::milliseconds(4000) -
-                                           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));
+  std::optional<Ending> early = card->WaitFor(
+      std::chrono::milliseconds(4000) - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));
   EXPECT_FALSE(early) << "the card ended " << SecondsSince(clicked) << " s after the right click, before its farewell";
-  std::optional<int> status = card->WaitFor(std::chrono::milliseconds(7000) -
-                                            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));
+  std::optional<Ending> status = card->WaitFor(
+      std::chrono::milliseconds(7000) - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));
   ASSERT_TRUE(status) << "the card still runs 7 s after the right click; its windows: "
                       << Describe(desktop().WindowsTitled("Belvo"));
   std::cout << "the card ended " << SecondsSince(clicked) << " s after the right click\n";
-  EXPECT_EQ(*status, 0) << "printed: " << desktop().Log("card");
+  EXPECT_EQ(status->status, 0) << "printed: " << desktop().Log("card");
   EXPECT_FALSE(TuneFile()) << "bel1.TMP is still in " << desktop().temp_dir() << " after the card closed";
   EXPECT_TRUE(desktop().WindowsTitled("Belvo").empty()) << Describe(desktop().WindowsTitled("Belvo"));
 }
@@ -312,11 +312,11 @@ TEST_F(WineCardTest, SecondCopyExitsAtOnceWithoutAWindow) {
 
   auto started = Clock::now();
   std::unique_ptr<Child> second = desktop().Start(BELVO3_EXE, "second");
-  std::optional<int> status = second->WaitFor(5s);
+  std::optional<Ending> status = second->WaitFor(5s);
   ASSERT_TRUE(status) << "the second copy still runs after 5 s; windows titled \"Belvo\": "
                       << Describe(desktop().WindowsTitled("Belvo"));
   std::cout << "the second copy ended " << SecondsSince(started) << " s after it started\n";
-  EXPECT_EQ(*status, 0) << "printed: " << desktop().Log("second");
+  EXPECT_EQ(status->status, 0) << "printed: " << desktop().Log("second");
 
   std::this_thread::sleep_for(500ms);  // a window it made would be on the screen by now
   std::vector<WindowGeometry> mains_after = desktop().WindowsTitled("Belvo");

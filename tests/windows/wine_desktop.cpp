@@ -11,6 +11,11 @@
 #include <sstream>
 
 namespace belvo::wine {
+
+using testing::FindTool;
+using testing::RunTool;
+using testing::ToolResult;
+
 namespace {
 
 std::string Trim(std::string text) {
@@ -116,7 +121,7 @@ bool WineDesktop::StartServer() {
       std::vector<std::string>{xvfb_, "-displayfd", "3", "-screen", "0",
                                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
                                "-nolisten", "tcp"},
-      Environment{}, "", "", dir_.File("xvfb.log"), fds[1]);
+      EnvChanges{}, "", dir_.File("xvfb.log"), fds[1]);
   close(fds[1]);
   std::string number = ReadDisplayNumber(fds[0], 20s);
   close(fds[0]);
@@ -130,8 +135,8 @@ bool WineDesktop::StartServer() {
   return problem_.empty();
 }
 
-Environment WineDesktop::WineEnvironment() const {
-  return Environment{
+EnvChanges WineDesktop::WineEnvironment() const {
+  return EnvChanges{
       {"DISPLAY", display_},
       {"HOME", dir_.File("home")},  // the prefix links its folders to HOME's: keep them in the scratch
       {"WINEPREFIX", dir_.File("prefix")},
@@ -143,15 +148,15 @@ Environment WineDesktop::WineEnvironment() const {
 
 bool WineDesktop::MakePrefix() {
   std::filesystem::create_directories(dir_.File("home"));
-  Environment env = WineEnvironment();
+  EnvChanges env = WineEnvironment();
   ToolResult boot = RunTool({wineboot_, "-i"}, env, 240s);
   if (boot.status != 0) {
-    problem_ = "wineboot -i ended with " + std::to_string(boot.status) + ": " + boot.output;
+    problem_ = "wineboot -i ended with " + std::to_string(boot.status) + ": " + boot.output + boot.errors;
     return false;
   }
   ToolResult settle = RunTool({wineserver_, "-w"}, env, 120s);
   if (settle.status != 0) {
-    problem_ = "wineserver -w ended with " + std::to_string(settle.status) + ": " + settle.output;
+    problem_ = "wineserver -w ended with " + std::to_string(settle.status) + ": " + settle.output + settle.errors;
     return false;
   }
   // With no window manager, Wine waits two seconds for one to withdraw each
@@ -161,7 +166,7 @@ bool WineDesktop::MakePrefix() {
       env, 120s);
   if (managed.status != 0) {
     problem_ = "wine reg add (X11 Driver Managed=N) ended with " + std::to_string(managed.status) + ": " +
-               managed.output;
+               managed.output + managed.errors;
     return false;
   }
   return true;
@@ -192,14 +197,15 @@ bool WineDesktop::ReadProbe(const std::string& probe_exe) {
   }
   if (probe.status != 0 || !have_work_area || temp_dir_.empty())
     problem_ = "the probe " + probe_exe + " ended with " + std::to_string(probe.status) + " and printed: " +
-               probe.output;
+               probe.output + probe.errors;
   return problem_.empty();
 }
 
 std::unique_ptr<Child> WineDesktop::Start(const std::string& exe, const std::string& name) {
   std::string log = dir_.File(name + ".log");
   std::filesystem::remove(log);  // what this run prints, not an earlier one's
-  return std::make_unique<Child>(std::vector<std::string>{wine_, exe}, WineEnvironment(), dir_.path(), log, log);
+  return std::make_unique<Child>(std::vector<std::string>{wine_, exe}, WineEnvironment(), log, log, -1,
+                                 dir_.path());
 }
 
 std::string WineDesktop::Log(const std::string& name) const {
@@ -210,7 +216,7 @@ void WineDesktop::EndAllPrograms() { RunTool({wineserver_, "-k"}, WineEnvironmen
 
 std::vector<WindowGeometry> WineDesktop::WindowsTitled(const std::string& title) {
   std::vector<WindowGeometry> windows;
-  Environment env{{"DISPLAY", display_}};
+  EnvChanges env{{"DISPLAY", display_}};
   // xdotool matches without regard to case: the exact title is checked below.
   ToolResult search = RunTool({xdotool_, "search", "--name", "^" + title + "$"}, env, 20s);
   std::istringstream ids(search.output);
@@ -236,7 +242,7 @@ std::vector<WindowGeometry> WineDesktop::WindowsTitled(const std::string& title)
 void WineDesktop::Click(int x, int y, int button) {
   RunTool({xdotool_, "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click",
            std::to_string(button)},
-          Environment{{"DISPLAY", display_}}, 20s);
+          EnvChanges{{"DISPLAY", display_}}, 20s);
 }
 
 }  // namespace belvo::wine

@@ -13,6 +13,11 @@
 
 namespace belvo::wine {
 
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::Ending;
+using testing::EnvChanges;
+
 inline constexpr int kScreenWidth = 1280;
 inline constexpr int kScreenHeight = 1024;
 
@@ -58,7 +63,7 @@ class WineDesktop {
   bool StartServer();
   bool MakePrefix();
   bool ReadProbe(const std::string& probe_exe);
-  Environment WineEnvironment() const;
+  EnvChanges WineEnvironment() const;
 
   // The scratch directory: the prefix, HOME, the logs; removed at the end
   // (remove_all removes the prefix's links to / without following them).
