@@ -1,17 +1,35 @@
 #include "sdl_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace belvo::audio {
 namespace {
 
 constexpr int kBufferFrames = 1024;
 
+// ALSA reports each failed look-up of a sound card on standard error; on a
+// machine without one that is a page of noise for a card that simply stays
+// silent. SDL loads ALSA at run time, so the library is opened here first and
+// its error handler set to one that says nothing.
+void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) set_handler(SayNothing);
+  // The library stays loaded for SDL.
+}
+
 }  // namespace
 
 SdlOutput::SdlOutput() {
   // SDL would otherwise turn Ctrl-C into an event nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     problem_ = SDL_GetError();
     return;
