@@ -26,7 +26,11 @@ void QuietAlsa() {
 
 }  // namespace
 
-SdlOutput::SdlOutput() {
+SdlOutput::SdlOutput() = default;
+
+void SdlOutput::Open() {
+  if (opened_) return;
+  opened_ = true;
   // SDL would otherwise turn Ctrl-C into an event nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QuietAlsa();
