@@ -32,14 +32,17 @@ class Lifecycle : public DesktopTest {
 
 TEST_F(Lifecycle, RightClickClosesTheCardFiveSecondsLater) {
   StartAndWaitForRest();
-  auto clicked = std::chrono::steady_clock::now();
+  // The 5 s run from the moment the click arrives, somewhere between the
+  // start of xdotool and its end; under load that can take a while itself.
+  auto before_click = std::chrono::steady_clock::now();
   Click(kHeartMiddleX, kHeartMiddleY, 3);
+  auto after_click = std::chrono::steady_clock::now();
   std::optional<Ending> ending = card_->WaitFor(6s);
-  auto took = std::chrono::steady_clock::now() - clicked;
+  auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(ending) << "the card still runs 6 s after the right click";
   EXPECT_EQ(ending->status, 0) << CardErrors();
-  EXPECT_GT(took, 4500ms) << "the farewell lasts 5 s";
-  EXPECT_LT(took, 5500ms);
+  EXPECT_GT(ended - before_click, 4500ms) << "the farewell lasts 5 s";
+  EXPECT_LT(ended - after_click, 5500ms);
   EXPECT_FALSE(std::filesystem::exists(RuntimeFile(kTuneFile)));
 }
 

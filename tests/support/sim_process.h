@@ -7,26 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "trace_reader.h"
 
 namespace belvo::testing {
-
-// A private directory for one test, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
 
 struct SimResult {
   int exit_status = -1;  // -1: did not exit normally

@@ -53,24 +53,7 @@ std::string ReadDisplayNumber(int fd, std::chrono::milliseconds timeout) {
   return Trim(text);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
-
-WineDesktop::ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "belvo-wine-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-WineDesktop::ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
 
 std::string WindowGeometry::Describe() const {
   std::ostringstream text;
@@ -126,7 +109,7 @@ bool WineDesktop::StartServer() {
   std::string number = ReadDisplayNumber(fds[0], 20s);
   close(fds[0]);
   if (number.empty()) {
-    problem_ = "Xvfb gave no display number within 20 s: " + ReadFile(dir_.File("xvfb.log"));
+    problem_ = "Xvfb gave no display number within 20 s: " + belvo::testing::ReadFile(dir_.File("xvfb.log"));
     return false;
   }
   display_ = ":" + number;
@@ -209,7 +192,7 @@ std::unique_ptr<Child> WineDesktop::Start(const std::string& exe, const std::str
 }
 
 std::string WineDesktop::Log(const std::string& name) const {
-  return ReadFile(dir_.File(name + ".log"));
+  return belvo::testing::ReadFile(dir_.File(name + ".log"));
 }
 
 void WineDesktop::EndAllPrograms() { RunTool({wineserver_, "-k"}, WineEnvironment(), 60s); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "scratch_dir.h"
 #include "screen_pixels.h"
 
 namespace belvo::wine {
@@ -67,18 +68,7 @@ class WineDesktop {
 
   // The scratch directory: the prefix, HOME, the logs; removed at the end
   // (remove_all removes the prefix's links to / without following them).
-  class ScratchDir {
-   public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-   private:
-    std::string path_;
-  };
-
-  ScratchDir dir_;
+  belvo::testing::ScratchDir dir_{"belvo-wine"};
   std::string problem_;
   std::string xvfb_, xdotool_, xwininfo_, wine_, wineboot_, wineserver_;
   std::unique_ptr<Child> server_;
