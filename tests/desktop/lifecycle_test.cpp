@@ -16,6 +16,14 @@ constexpr int kHeartMiddleY = 824 + 200 / 2;
 // The tune, written out for the sequencer while the card runs.
 constexpr char kTuneFile[] = "bel1.TMP";
 
+// How long the card may take to end once its farewell is over: a sanitized
+// build checks its whole heap for leaks on the way out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kEndingTime = 2500ms;
+#else
+constexpr auto kEndingTime = 500ms;
+#endif
+
 class Lifecycle : public DesktopTest {
  protected:
   void StartAndWaitForRest() {
@@ -37,12 +45,12 @@ TEST_F(Lifecycle, RightClickClosesTheCardFiveSecondsLater) {
   auto before_click = std::chrono::steady_clock::now();
   Click(kHeartMiddleX, kHeartMiddleY, 3);
   auto after_click = std::chrono::steady_clock::now();
-  std::optional<Ending> ending = card_->WaitFor(6s);
+  std::optional<Ending> ending = card_->WaitFor(5s + kEndingTime + 1s);
   auto ended = std::chrono::steady_clock::now();
-  ASSERT_TRUE(ending) << "the card still runs 6 s after the right click";
+  ASSERT_TRUE(ending) << "the card still runs long after the right click";
   EXPECT_EQ(ending->status, 0) << CardErrors();
   EXPECT_GT(ended - before_click, 4500ms) << "the farewell lasts 5 s";
-  EXPECT_LT(ended - after_click, 5500ms);
+  EXPECT_LT(ended - after_click, 5s + kEndingTime);
   EXPECT_FALSE(std::filesystem::exists(RuntimeFile(kTuneFile)));
 }
 
