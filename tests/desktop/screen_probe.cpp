@@ -1,8 +1,9 @@
 #include "screen_probe.h"
 
+#include "png_file.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <cstdio>
 #include <thread>
@@ -29,32 +30,12 @@ int Shot::CountOther(const Rect& area, const Rgb& colour) const {
 }
 
 bool Shot::SavePng(const std::string& path) const {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(width_) * 3);
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      Rgb p = At(x, y);
-      row[x * 3] = static_cast<png_byte>(p.r);
-      row[x * 3 + 1] = static_cast<png_byte>(p.g);
-      row[x * 3 + 2] = static_cast<png_byte>(p.b);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(pixels_.size() * 3);
+  for (const Rgb& p : pixels_) rgb.insert(rgb.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g),
+                                                       static_cast<uint8_t>(p.b)});
+  std::string error;
+  return belvo::headless::WritePngRgb(path, width_, height_, rgb, error);
 }
 
 ScreenProbe::ScreenProbe(const std::string& display_name) { display_ = XOpenDisplay(display_name.c_str()); }
