@@ -4,7 +4,7 @@
 
 #include "ResourceImages.h"
 #include "WindowMessage.h"
-#include "headless_display.h"
+#include "display/headless/headless_display.h"
 
 namespace {
 

@@ -43,5 +43,5 @@ function(belvo_embed_resources target rc_file)
     COMMENT "Embedding the resources of ${rc_file} into ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/platform/kernel32")
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/platform")
 endfunction()

@@ -17,15 +17,24 @@ consteval char FromCodePoint(unsigned code) {
   if (code < 0x80) return static_cast<char>(code);
   if (code >= 0x0410 && code <= 0x044F) return static_cast<char>(0xC0 + (code - 0x0410));  // А..я
   switch (code) {
-    case 0x0401: return static_cast<char>(0xA8);  // Ё
-    case 0x0451: return static_cast<char>(0xB8);  // ё
-    case 0x00A0: return static_cast<char>(0xA0);  // no-break space
-    case 0x00AB: return static_cast<char>(0xAB);  // «
-    case 0x00BB: return static_cast<char>(0xBB);  // »
-    case 0x2013: return static_cast<char>(0x96);  // en dash
-    case 0x2014: return static_cast<char>(0x97);  // em dash
-    case 0x2026: return static_cast<char>(0x85);  // ellipsis
-    default: throw "character outside code page 1251";
+    case 0x0401:
+      return static_cast<char>(0xA8);  // Ё
+    case 0x0451:
+      return static_cast<char>(0xB8);  // ё
+    case 0x00A0:
+      return static_cast<char>(0xA0);  // no-break space
+    case 0x00AB:
+      return static_cast<char>(0xAB);  // «
+    case 0x00BB:
+      return static_cast<char>(0xBB);  // »
+    case 0x2013:
+      return static_cast<char>(0x96);  // en dash
+    case 0x2014:
+      return static_cast<char>(0x97);  // em dash
+    case 0x2026:
+      return static_cast<char>(0x85);  // ellipsis
+    default:
+      throw "character outside code page 1251";
   }
 }
 

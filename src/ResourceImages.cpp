@@ -13,11 +13,9 @@ int BubbleHeight = 0;
 HBITMAP ImagePhoto = nullptr;
 
 const RECT BubbleRects[5] = {
-    {308, 345, 325, 362},  // the smallest circle, nearest the artwork
-    {270, 326, 297, 353},
-    {228, 288, 267, 327},
-    {182, 222, 237, 277},  // the largest circle
-    {34, 30, 312, 190},    // the text, inside the bubble's body
+    {308, 345, 325, 362},                                              // the smallest circle, nearest the artwork
+    {270, 326, 297, 353}, {228, 288, 267, 327}, {182, 222, 237, 277},  // the largest circle
+    {34, 30, 312, 190},                                                // the text, inside the bubble's body
 };
 
 namespace {
@@ -50,9 +48,9 @@ void DrawBubbleText(const std::string& markedText, BYTE* canvas, const BYTE* bub
   RECT area = BubbleRects[4];
   SetBkMode(memory, TRANSPARENT);
   SetTextColor(memory, text.find(kLove) != std::string::npos ? kLoveColour : kPlainColour);
-  HFONT font = CreateFontA(-MulDiv(16, GetDeviceCaps(memory, LOGPIXELSY), 72), 0, 0, 0, FW_THIN, 0, 0, 0,
-                           RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                           FF_SCRIPT | DEFAULT_PITCH, "Comic Sans MS");
+  HFONT font =
+      CreateFontA(-MulDiv(16, GetDeviceCaps(memory, LOGPIXELSY), 72), 0, 0, 0, FW_THIN, 0, 0, 0, RUSSIAN_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_SCRIPT | DEFAULT_PITCH, "Comic Sans MS");
   HGDIOBJ previousFont = SelectObject(memory, font);
 
   RECT measured = area;
@@ -69,7 +67,8 @@ void DrawBubbleText(const std::string& markedText, BYTE* canvas, const BYTE* bub
 
   long long count = static_cast<long long>(width) * height;
   for (long long i = 0; i < count; ++i) {
-    if (canvas[4 * i + 3] == 0 && PtInRect(&area, PointOfIndex(i, width, height))) canvas[4 * i + 3] = bubble[4 * i + 3];
+    if (canvas[4 * i + 3] == 0 && PtInRect(&area, PointOfIndex(i, width, height)))
+      canvas[4 * i + 3] = bubble[4 * i + 3];
   }
 }
 

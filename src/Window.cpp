@@ -188,8 +188,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (wParam == MCI_NOTIFY_SUCCESSFUL) PlayMelody(1);
       return 0;
     case UM_SHOWFRAME:
-      PresentLayered(window, static_cast<INT_PTR>(wParam) >= 1 ? ImageFrame1 : ImageFrame2, FrameWidth,
-                     FrameHeight, 255);
+      PresentLayered(window, static_cast<INT_PTR>(wParam) >= 1 ? ImageFrame1 : ImageFrame2, FrameWidth, FrameHeight,
+                     255);
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);

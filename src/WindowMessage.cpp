@@ -13,7 +13,8 @@ HWND MessageWnd = nullptr;
 namespace {
 constexpr auto kText0 = ToCp1251(u8"Привет, Нирка!\rЯ\u00A0— музыкальная поздравительная валентика! =)");
 constexpr auto kText1 = ToCp1251(u8"И у меня есть послание для тебя от\u00A0Тарки!");
-constexpr auto kText2 = ToCp1251(u8"«Нирчик, ...\u00A0мой ангел, в\u00A0этот наш с\u00A0тобой день я\u00A0желаю тебе ...»");
+constexpr auto kText2 =
+    ToCp1251(u8"«Нирчик, ...\u00A0мой ангел, в\u00A0этот наш с\u00A0тобой день я\u00A0желаю тебе ...»");
 constexpr auto kText3 = ToCp1251(u8"«я\u00A0желаю\u00A0нам ...»");
 constexpr auto kText4 = ToCp1251(u8"«быть всегда рядом друг с\u00A0другом, ...»");
 constexpr auto kText5 = ToCp1251(u8"«дарить друг другу радость, тепло, ласку и, ...»");
@@ -37,7 +38,6 @@ const char* const MessageTexts[MessageTextCount] = {
 };
 
 const char* const FarewellText = kFarewell.bytes;
-
 
 namespace {
 
@@ -110,8 +110,8 @@ LRESULT OnNextText(HWND window) {
 
 void CreateMessageWindow() {
   RegisterCardClass("BelvoWindowMessage", MessageWindowProc);
-  MessageWnd = CreateWindowExA(kMessageExStyle, "BelvoWindowMessage", "Message", WS_POPUP, 0, 0, 0, 0, MainWnd,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  MessageWnd = CreateWindowExA(kMessageExStyle, "BelvoWindowMessage", "Message", WS_POPUP, 0, 0, 0, 0, MainWnd, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
   ShowWindow(MessageWnd, SW_SHOW);
   UpdateWindow(MessageWnd);
 }

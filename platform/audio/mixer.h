@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "voice.h"
+#include "audio/voice.h"
 
 namespace belvo::audio {
 

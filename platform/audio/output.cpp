@@ -1,4 +1,4 @@
-#include "output.h"
+#include "audio/output.h"
 
 #include <atomic>
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "mixer.h"
-#include "voice.h"
+#include "audio/mixer.h"
+#include "audio/voice.h"
 
 namespace belvo::audio {
 

@@ -1,4 +1,4 @@
-#include "sdl_output.h"
+#include "audio/sdl_output.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "mixer.h"
-#include "output.h"
+#include "audio/mixer.h"
+#include "audio/output.h"
 
 namespace belvo::audio {
 

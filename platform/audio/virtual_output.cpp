@@ -1,9 +1,9 @@
-#include "virtual_output.h"
+#include "audio/virtual_output.h"
 
 #include <algorithm>
 #include <span>
 
-#include "wave_writer.h"
+#include "audio/wave_writer.h"
 
 namespace belvo::audio {
 namespace {
@@ -13,7 +13,7 @@ constexpr int64_t kSliceFrames = 4096;
 
 }  // namespace
 
-VirtualOutput::VirtualOutput(Display& display, Mode mode) : display_(display), mode_(mode) {}
+VirtualOutput::VirtualOutput(DisplayBackend& display, Mode mode) : display_(display), mode_(mode) {}
 
 void VirtualOutput::AdvanceLocked(int64_t frame) {
   auto taped = static_cast<int64_t>(tape_.size() / kMixChannels);

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "mixer.h"
-#include "output.h"
+#include "core/display.h"
+#include "audio/mixer.h"
+#include "audio/output.h"
 
 namespace belvo::audio {
 
@@ -32,7 +32,7 @@ class VirtualOutput : public Output {
     kInaudible,   // not a sound output: Audible() says false and nothing is kept
   };
 
-  explicit VirtualOutput(Display& display, Mode mode = Mode::kRecording);
+  explicit VirtualOutput(DisplayBackend& display, Mode mode = Mode::kRecording);
 
   bool Audible() override { return mode_ != Mode::kInaudible; }
   void Play(std::string_view slot, std::unique_ptr<Voice> voice) override;
@@ -52,11 +52,11 @@ class VirtualOutput : public Output {
  private:
   void AdvanceLocked(int64_t frame);
 
-  Display& display_;
+  DisplayBackend& display_;
   const Mode mode_;
   std::mutex lock_;
   Mixer mixer_;
-  std::vector<int16_t> tape_;        // from frame 0
+  std::vector<int16_t> tape_;                            // from frame 0
   std::set<std::string, std::less<>> unrecorded_slots_;  // what plays, when not recording
 };
 

@@ -1,4 +1,4 @@
-#include "wave_file.h"
+#include "audio/wave_file.h"
 
 #include <cstring>
 

@@ -1,11 +1,10 @@
-#include "wave_voice.h"
+#include "audio/wave_voice.h"
 
 #include <algorithm>
 
 namespace belvo::audio {
 
-WaveVoice::WaveVoice(const WaveFile& wave)
-    : channels_(wave.channels), rate_(wave.rate), source_frames_(wave.frames()) {
+WaveVoice::WaveVoice(const WaveFile& wave) : channels_(wave.channels), rate_(wave.rate), source_frames_(wave.frames()) {
   const size_t count = source_frames_ * channels_;
   samples_.resize(count);
   const uint8_t* p = wave.data.data();

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "voice.h"
-#include "wave_file.h"
+#include "audio/voice.h"
+#include "audio/wave_file.h"
 
 namespace belvo::audio {
 

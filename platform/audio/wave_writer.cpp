@@ -1,11 +1,11 @@
-#include "wave_writer.h"
+#include "audio/wave_writer.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "voice.h"
+#include "audio/voice.h"
 
 namespace belvo::audio {
 namespace {

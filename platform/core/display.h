@@ -36,9 +36,9 @@ struct PushedPicture {
   uint8_t constant_alpha = 255;
 };
 
-class Display {
+class DisplayBackend {
  public:
-  virtual ~Display() = default;
+  virtual ~DisplayBackend() = default;
 
   // Milliseconds on this display's clock; 0 at start.
   virtual int64_t NowMs() = 0;
@@ -60,10 +60,10 @@ class Display {
   virtual void Wake() = 0;
 };
 
-void SetDisplay(Display* display);
+void SetDisplay(DisplayBackend* display);
 // The display set at start-up; a program that never set one is broken, and
 // this ends it with a message.
-Display& CurrentDisplay();
+DisplayBackend& CurrentDisplay();
 bool HasDisplay();
 
 }  // namespace belvo

@@ -1,8 +1,8 @@
-#include "trace.h"
+#include "core/trace.h"
 
 #include <cstdio>
 
-#include "display.h"
+#include "core/display.h"
 
 namespace belvo::trace {
 namespace {

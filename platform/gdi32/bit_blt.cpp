@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gdi_objects.h"
+#include "gdi32/gdi_objects.h"
 #include "win32.h"
 
 using belvo::gdi::Bitmap;

@@ -1,6 +1,6 @@
 // A device context's text attributes, and what it tells about its device.
-#include "display.h"
-#include "gdi_objects.h"
+#include "core/display.h"
+#include "gdi32/gdi_objects.h"
 #include "win32.h"
 
 using belvo::gdi::DeviceContext;

@@ -1,6 +1,6 @@
 // Memory device contexts and selecting objects into them.
-#include "fonts.h"
-#include "gdi_objects.h"
+#include "gdi32/fonts.h"
+#include "gdi32/gdi_objects.h"
 #include "win32.h"
 
 using belvo::gdi::Bitmap;
@@ -39,15 +39,5 @@ extern "C" BOOL WINAPI DeleteDC(HDC dc) {
     return FALSE;
   }
   belvo::gdi::Take(dc);
-  return TRUE;
-}
-
-// Deleting an object that a context still holds fails, as on Windows.
-extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
-  belvo::gdi::GdiObject* found = belvo::gdi::Find(object);
-  if (found == nullptr || dynamic_cast<DeviceContext*>(found) != nullptr) return FALSE;
-  if (found->stock) return TRUE;
-  if (belvo::gdi::IsSelected(object)) return FALSE;
-  belvo::gdi::Take(object);
   return TRUE;
 }

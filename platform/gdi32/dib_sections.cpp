@@ -1,7 +1,7 @@
 // DIB sections: bitmaps whose pixel memory the program reads and writes.
 #include <cstring>
 
-#include "gdi_objects.h"
+#include "gdi32/gdi_objects.h"
 #include "win32.h"
 
 using belvo::gdi::Bitmap;

@@ -1,4 +1,4 @@
-#include "font_faces.h"
+#include "gdi32/font_faces.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -41,9 +41,8 @@ bool SetHeight(FT_Face face, PixelHeight height) {
   // A bitmap-only face: the strike nearest in height.
   int best = -1;
   for (int i = 0; i < face->num_fixed_sizes; ++i) {
-    if (best < 0 ||
-        std::abs(face->available_sizes[i].height - height.pixels) <
-            std::abs(face->available_sizes[best].height - height.pixels)) {
+    if (best < 0 || std::abs(face->available_sizes[i].height - height.pixels) <
+                        std::abs(face->available_sizes[best].height - height.pixels)) {
       best = i;
     }
   }

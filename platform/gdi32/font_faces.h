@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "font_lookup.h"
+#include "gdi32/font_lookup.h"
 
 struct FT_FaceRec_;
 

@@ -1,4 +1,4 @@
-#include "font_lookup.h"
+#include "gdi32/font_lookup.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -58,7 +58,7 @@ bool HasRussianAlphabet(FcPattern* match) {
   FcCharSet* characters = nullptr;
   if (FcPatternGetCharSet(match, FC_CHARSET, 0, &characters) != FcResultMatch) return false;
   if (!FcCharSetHasChar(characters, 0x0401) || !FcCharSetHasChar(characters, 0x0451)) return false;  // Ё ё
-  for (FcChar32 c = 0x0410; c <= 0x044F; ++c) {  // А..я
+  for (FcChar32 c = 0x0410; c <= 0x044F; ++c) {                                                      // А..я
     if (!FcCharSetHasChar(characters, c)) return false;
   }
   return true;

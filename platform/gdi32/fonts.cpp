@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "gdi32/fonts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,10 +53,9 @@ HGDIOBJ DefaultFont() {
 
 }  // namespace belvo::gdi
 
-extern "C" HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                                    DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
-                                    DWORD out_precision, DWORD clip_precision, DWORD quality,
-                                    DWORD pitch_and_family, LPCSTR face) {
+extern "C" HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                                    DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision,
+                                    DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCSTR face) {
   belvo::gdi::LogicalFont request;
   request.height = height;
   request.width = width;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "font_faces.h"
-#include "font_lookup.h"
-#include "gdi_objects.h"
+#include "gdi32/font_faces.h"
+#include "gdi32/font_lookup.h"
+#include "gdi32/gdi_objects.h"
 
 namespace belvo::gdi {
 

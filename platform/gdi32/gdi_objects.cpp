@@ -1,4 +1,5 @@
-#include "gdi_objects.h"
+// GDI objects: the handle table, bitmaps, and DeleteObject.
+#include "gdi32/gdi_objects.h"
 
 #include <cstdlib>
 #include <map>
@@ -91,3 +92,13 @@ Bitmap* SelectedBitmap(HDC dc) {
 }
 
 }  // namespace belvo::gdi
+
+// Deleting an object that a context still holds fails, as on Windows.
+extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object) {
+  belvo::gdi::GdiObject* found = belvo::gdi::Find(object);
+  if (found == nullptr || dynamic_cast<belvo::gdi::DeviceContext*>(found) != nullptr) return FALSE;
+  if (found->stock) return TRUE;
+  if (belvo::gdi::IsSelected(object)) return FALSE;
+  belvo::gdi::Take(object);
+  return TRUE;
+}

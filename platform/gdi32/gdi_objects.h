@@ -23,7 +23,7 @@ struct Bitmap : GdiObject {
   int height = 0;         // always positive
   bool top_down = false;  // first row in memory is the top row
   int bits_per_pixel = 0;
-  int stride = 0;  // bytes a row, a multiple of 4
+  int stride = 0;                // bytes a row, a multiple of 4
   std::vector<RGBQUAD> colours;  // the colour table of an 8-bit bitmap
   std::unique_ptr<uint8_t[]> bits;
 
@@ -32,7 +32,7 @@ struct Bitmap : GdiObject {
 };
 
 struct DeviceContext : GdiObject {
-  bool screen = false;      // from GetDC: draws nowhere
+  bool screen = false;       // from GetDC: draws nowhere
   HGDIOBJ bitmap = nullptr;  // the selected bitmap of a memory context
   HGDIOBJ font = nullptr;
   COLORREF text_colour = 0;
@@ -55,8 +55,8 @@ HGDIOBJ DefaultBitmap();
 
 // A new zero-filled bitmap, or nullptr for a size or depth we do not make.
 // Depths: 32, and 8 with a colour table.
-std::unique_ptr<Bitmap> MakeBitmap(int width, int signed_height, int bits_per_pixel,
-                                   const RGBQUAD* colours, size_t colour_count);
+std::unique_ptr<Bitmap> MakeBitmap(int width, int signed_height, int bits_per_pixel, const RGBQUAD* colours,
+                                   size_t colour_count);
 
 // The bitmap selected into a memory context, or nullptr.
 Bitmap* SelectedBitmap(HDC dc);

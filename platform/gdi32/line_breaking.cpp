@@ -1,4 +1,4 @@
-#include "line_breaking.h"
+#include "gdi32/line_breaking.h"
 
 namespace belvo::gdi {
 namespace {
@@ -63,8 +63,7 @@ class Breaker {
 
 }  // namespace
 
-std::vector<TextLine> BreakLines(std::u32string_view text, int max_width, bool word_break,
-                                 const MeasureRun& measure) {
+std::vector<TextLine> BreakLines(std::u32string_view text, int max_width, bool word_break, const MeasureRun& measure) {
   Breaker breaker(text, max_width, measure);
   size_t begin = 0;
   while (begin < text.size()) {

@@ -25,7 +25,6 @@ struct TextLine {
 // The width in pixels of a run of characters drawn side by side.
 using MeasureRun = std::function<int(std::u32string_view run)>;
 
-std::vector<TextLine> BreakLines(std::u32string_view text, int max_width, bool word_break,
-                                 const MeasureRun& measure);
+std::vector<TextLine> BreakLines(std::u32string_view text, int max_width, bool word_break, const MeasureRun& measure);
 
 }  // namespace belvo::gdi

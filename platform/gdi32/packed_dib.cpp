@@ -1,9 +1,9 @@
-#include "packed_dib.h"
+#include "gdi32/packed_dib.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "gdi_objects.h"
+#include "gdi32/gdi_objects.h"
 
 namespace belvo::gdi {
 
@@ -11,8 +11,7 @@ HBITMAP BitmapFromPackedDib(const uint8_t* data, size_t size) {
   BITMAPINFOHEADER header;
   if (data == nullptr || size < sizeof header) return nullptr;
   std::memcpy(&header, data, sizeof header);
-  if (header.biSize < sizeof header || header.biSize > size || header.biPlanes != 1 ||
-      header.biCompression != BI_RGB)
+  if (header.biSize < sizeof header || header.biSize > size || header.biPlanes != 1 || header.biCompression != BI_RGB)
     return nullptr;
   if (header.biBitCount != 32 && header.biBitCount != 8) return nullptr;
 

@@ -1,5 +1,5 @@
 // MultiByteToWideChar for our ANSI code page (see code_pages.h), and back.
-#include "code_pages.h"
+#include "kernel32/code_pages.h"
 
 #include <cstdint>
 

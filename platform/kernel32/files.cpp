@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <string>
 
-#include "kernel_objects.h"
-#include "trace.h"
+#include "kernel32/kernel_objects.h"
+#include "core/trace.h"
 #include "win32.h"
 
 namespace {
@@ -61,8 +61,8 @@ DWORD ErrorFromErrno() {
 
 }  // namespace
 
-extern "C" HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                                     DWORD, HANDLE) {
+extern "C" HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+                                     HANDLE) {
   if (name == nullptr || access != GENERIC_WRITE || disposition != CREATE_ALWAYS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;

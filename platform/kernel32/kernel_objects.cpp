@@ -1,4 +1,4 @@
-#include "kernel_objects.h"
+#include "kernel32/kernel_objects.h"
 
 #include <map>
 #include <mutex>

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <string>
 
-#include "kernel_objects.h"
-#include "private_dir.h"
+#include "kernel32/kernel_objects.h"
+#include "kernel32/private_dir.h"
 #include "win32.h"
 
 namespace {
@@ -31,8 +31,7 @@ std::string FileNameFor(const char* name) {
   std::string out;
   for (const char* p = name; *p != '\0'; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                 c == '-';
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (plain) {
       out += static_cast<char>(c);
     } else {

@@ -1,4 +1,4 @@
-#include "private_dir.h"
+#include "kernel32/private_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // without regard to ASCII letter case, so "melody" finds MELODY.
 #include <strings.h>
 
-#include "module_resources.h"
+#include "kernel32/module_resources.h"
 #include "win32.h"
 
 // An executable that embeds no resources still links.
@@ -20,9 +20,7 @@ bool Matches(LPCSTR wanted, uint16_t id, const char* name) {
   return name != nullptr && strcasecmp(wanted, name) == 0;
 }
 
-bool IsOurModule(HMODULE module) {
-  return module == nullptr || module == reinterpret_cast<HMODULE>(&module_marker);
-}
+bool IsOurModule(HMODULE module) { return module == nullptr || module == reinterpret_cast<HMODULE>(&module_marker); }
 
 const belvo::res::Resource* FromHandle(HRSRC info) { return reinterpret_cast<const belvo::res::Resource*>(info); }
 
@@ -47,7 +45,8 @@ extern "C" HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) 
     const belvo::res::Resource& item = table.items[i];
     if (!Matches(type, item.type_id, item.type_name)) continue;
     type_seen = true;
-    if (Matches(name, item.name_id, item.name)) return reinterpret_cast<HRSRC>(const_cast<belvo::res::Resource*>(&item));
+    if (Matches(name, item.name_id, item.name))
+      return reinterpret_cast<HRSRC>(const_cast<belvo::res::Resource*>(&item));
   }
   SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
   return nullptr;

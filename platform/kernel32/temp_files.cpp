@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "private_dir.h"
+#include "kernel32/private_dir.h"
 #include "win32.h"
 
 extern "C" DWORD WINAPI GetTempPathA(DWORD length, LPSTR buffer) {

@@ -1,4 +1,4 @@
-#include "bstr.h"
+#include "oleaut32/bstr.h"
 
 #include <cstdint>
 #include <cstdlib>

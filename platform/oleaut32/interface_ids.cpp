@@ -1,4 +1,4 @@
-#include "interface_ids.h"
+#include "oleaut32/interface_ids.h"
 
 #include <cstring>
 

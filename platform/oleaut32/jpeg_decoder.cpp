@@ -1,4 +1,4 @@
-#include "jpeg_decoder.h"
+#include "oleaut32/jpeg_decoder.h"
 
 // jpeglib.h wants size_t and FILE declared before it.
 #include <csetjmp>

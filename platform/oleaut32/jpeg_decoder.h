@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "picture_pixels.h"
+#include "oleaut32/picture_pixels.h"
 
 namespace belvo::oleaut32 {
 

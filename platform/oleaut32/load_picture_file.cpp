@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bstr.h"
-#include "code_pages.h"
-#include "file_bytes.h"
-#include "hresults.h"
-#include "jpeg_decoder.h"
-#include "picture_object.h"
+#include "oleaut32/bstr.h"
+#include "kernel32/code_pages.h"
+#include "oleaut32/file_bytes.h"
+#include "oleaut32/hresults.h"
+#include "oleaut32/jpeg_decoder.h"
+#include "oleaut32/picture_object.h"
 #include "win32.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "picture_object.h"
+#include "oleaut32/picture_object.h"
 
 #include <algorithm>
 #include <atomic>
 #include <utility>
 
-#include "gdi_objects.h"
-#include "interface_ids.h"
-#include "picture_render.h"
+#include "gdi32/gdi_objects.h"
+#include "oleaut32/interface_ids.h"
+#include "oleaut32/picture_render.h"
 
 namespace belvo::oleaut32 {
 namespace {

@@ -3,7 +3,7 @@
 // reference count.
 #pragma once
 
-#include "jpeg_decoder.h"
+#include "oleaut32/jpeg_decoder.h"
 #include "win32.h"
 
 namespace belvo::oleaut32 {

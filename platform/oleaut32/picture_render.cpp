@@ -1,4 +1,4 @@
-#include "picture_render.h"
+#include "oleaut32/picture_render.h"
 
 #include <algorithm>
 #include <cmath>

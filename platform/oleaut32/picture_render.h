@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "gdi_objects.h"
-#include "picture_pixels.h"
+#include "gdi32/gdi_objects.h"
+#include "oleaut32/picture_pixels.h"
 
 namespace belvo::oleaut32 {
 

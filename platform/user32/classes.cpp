@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "class_table.h"
-#include "window_manager.h"
+#include "user32/class_table.h"
+#include "user32/window_manager.h"
 
 namespace belvo::user32 {
 namespace {

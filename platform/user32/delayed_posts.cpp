@@ -1,4 +1,4 @@
-#include "delayed_posts.h"
+#include "user32/delayed_posts.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "icons.h"
-#include "packed_dib.h"
+#include "user32/icons.h"
+#include "gdi32/packed_dib.h"
 #include "win32.h"
 
 // Bitmaps always come as DIB sections at their stored size.
@@ -72,7 +72,8 @@ extern "C" HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
   HRSRC info = FindResourceA(instance, name, RT_GROUP_ICON);
   if (info == nullptr) return nullptr;
   const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, info)));
-  std::optional<belvo::user32::Icon> icon = belvo::user32::ReadIconGroup(instance, data, SizeofResource(instance, info));
+  std::optional<belvo::user32::Icon> icon =
+      belvo::user32::ReadIconGroup(instance, data, SizeofResource(instance, info));
   if (!icon) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;

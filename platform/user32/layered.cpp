@@ -5,9 +5,9 @@
 // into the source context and handed to the display top-down.
 #include <vector>
 
-#include "display.h"
-#include "gdi_objects.h"
-#include "window_manager.h"
+#include "core/display.h"
+#include "gdi32/gdi_objects.h"
+#include "user32/window_manager.h"
 
 extern "C" HDC WINAPI GetDC(HWND) {
   auto dc = std::make_unique<belvo::gdi::DeviceContext>();
@@ -25,8 +25,8 @@ extern "C" int WINAPI ReleaseDC(HWND, HDC dc) {
 extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination, SIZE* size, HDC source_dc,
                                            POINT* source, COLORREF, BLENDFUNCTION* blend, DWORD flags) {
   belvo::user32::WindowRecord* record = belvo::user32::FindWindowRecord(window);
-  if (record == nullptr || (record->ex_style & WS_EX_LAYERED) == 0 || (flags & ULW_ALPHA) == 0 ||
-      blend == nullptr || blend->BlendOp != AC_SRC_OVER) {
+  if (record == nullptr || (record->ex_style & WS_EX_LAYERED) == 0 || (flags & ULW_ALPHA) == 0 || blend == nullptr ||
+      blend->BlendOp != AC_SRC_OVER) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

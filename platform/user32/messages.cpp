@@ -8,11 +8,11 @@
 #include <deque>
 #include <mutex>
 
-#include "delayed_posts.h"
-#include "desktop_events.h"
-#include "display.h"
-#include "trace.h"
-#include "window_manager.h"
+#include "user32/delayed_posts.h"
+#include "user32/desktop_events.h"
+#include "core/display.h"
+#include "core/trace.h"
+#include "user32/window_manager.h"
 
 namespace belvo::user32 {
 namespace {
@@ -126,7 +126,7 @@ extern "C" BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
     return -1;
   }
   auto& queue = belvo::user32::TheQueue();
-  belvo::Display& display = belvo::CurrentDisplay();
+  belvo::DisplayBackend& display = belvo::CurrentDisplay();
   for (;;) {
     belvo::user32::PostDueMessages(display.NowMs());
     {

@@ -1,5 +1,5 @@
 // System settings: only the work area is asked for.
-#include "display.h"
+#include "core/display.h"
 #include "win32.h"
 
 extern "C" BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID value, UINT) {
@@ -9,9 +9,4 @@ extern "C" BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID value, UIN
   }
   *static_cast<RECT*>(value) = belvo::CurrentDisplay().WorkArea();
   return TRUE;
-}
-
-extern "C" BOOL WINAPI PtInRect(const RECT* rect, POINT point) {
-  if (rect == nullptr) return FALSE;
-  return point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
 }

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "display.h"
-#include "trace.h"
-#include "window_manager.h"
+#include "core/display.h"
+#include "core/trace.h"
+#include "user32/window_manager.h"
 
 namespace belvo::user32 {
 namespace {
@@ -77,10 +77,7 @@ extern "C" UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TI
   } else {
     *it = {window, id, interval, due, belvo::user32::next_order++};
   }
-  belvo::trace::Event("timer")
-      .Int("hwnd", belvo::user32::TraceNumber(window))
-      .Uint("id", id)
-      .Uint("ms", elapse_ms);
+  belvo::trace::Event("timer").Int("hwnd", belvo::user32::TraceNumber(window)).Uint("id", id).Uint("ms", elapse_ms);
   return id == 0 ? 1 : id;
 }
 

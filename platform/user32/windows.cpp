@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
-#include "class_table.h"
-#include "display.h"
-#include "window_manager.h"
+#include "user32/class_table.h"
+#include "core/display.h"
+#include "user32/window_manager.h"
 
 namespace belvo::user32 {
 namespace {
@@ -103,8 +103,8 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR
   records.push_back(std::move(record));
   belvo::CurrentDisplay().WindowCreated(handle, belvo::user32::FactsOf(*records.back()));
 
-  CREATESTRUCTA create{param, instance, menu, owner, height, width, y, x, static_cast<LONG>(style), title,
-                       class_name, ex_style};
+  CREATESTRUCTA create{param, instance,   menu,    owner, height, width, y, x, static_cast<LONG>(style),
+                       title, class_name, ex_style};
   if (SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(handle);
     return nullptr;
@@ -212,9 +212,9 @@ namespace belvo::user32 {
 HWND FindWindowOfClass(std::string_view class_name) {
   for (WindowRecord* record : ExistingWindows()) {
     if (record->class_name.size() == class_name.size() &&
-        std::equal(class_name.begin(), class_name.end(), record->class_name.begin(),
-                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                               std::tolower(static_cast<unsigned char>(b)); }))
+        std::equal(class_name.begin(), class_name.end(), record->class_name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
       return record->handle();
   }
   return nullptr;

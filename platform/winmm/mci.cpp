@@ -3,8 +3,8 @@
 //
 // MCI_OPEN, MCI_PLAY and MCI_CLOSE are understood; any other command fails
 // with MCIERR_UNRECOGNIZED_COMMAND.
-#include "mci_sequencer.h"
-#include "trace.h"
+#include "winmm/mci_sequencer.h"
+#include "core/trace.h"
 #include "win32.h"
 
 namespace {

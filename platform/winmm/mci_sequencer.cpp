@@ -1,4 +1,4 @@
-#include "mci_sequencer.h"
+#include "winmm/mci_sequencer.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "delayed_posts.h"
-#include "display.h"
-#include "midi_song.h"
-#include "midi_synth.h"
-#include "midi_voice.h"
-#include "output.h"
-#include "smf_file.h"
-#include "sound_font.h"
-#include "trace.h"
+#include "user32/delayed_posts.h"
+#include "core/display.h"
+#include "winmm/midi_song.h"
+#include "winmm/midi_synth.h"
+#include "winmm/midi_voice.h"
+#include "audio/output.h"
+#include "winmm/smf_file.h"
+#include "winmm/sound_font.h"
+#include "core/trace.h"
 
 namespace belvo::winmm {
 namespace {

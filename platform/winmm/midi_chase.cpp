@@ -1,4 +1,4 @@
-#include "midi_chase.h"
+#include "winmm/midi_chase.h"
 
 #include <algorithm>
 #include <array>
@@ -44,9 +44,8 @@ struct ChannelState {
 
 // What reset-all-controllers leaves alone.
 bool KeptByReset(int controller) {
-  return controller == kBankMsb || controller == kBankLsb || controller == 7 || controller == 39 ||
-         controller == 10 || controller == 42 || (controller >= 70 && controller <= 79) ||
-         (controller >= 91 && controller <= 95);
+  return controller == kBankMsb || controller == kBankLsb || controller == 7 || controller == 39 || controller == 10 ||
+         controller == 42 || (controller >= 70 && controller <= 79) || (controller >= 91 && controller <= 95);
 }
 
 bool IsParameterMachinery(int controller) {

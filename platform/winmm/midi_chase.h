@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "smf_file.h"
+#include "winmm/smf_file.h"
 
 namespace belvo::winmm {
 

@@ -1,4 +1,4 @@
-#include "midi_song.h"
+#include "winmm/midi_song.h"
 
 #include <algorithm>
 #include <limits>

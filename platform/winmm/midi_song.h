@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "smf_file.h"
-#include "tempo_map.h"
+#include "winmm/smf_file.h"
+#include "winmm/tempo_map.h"
 
 namespace belvo::winmm {
 

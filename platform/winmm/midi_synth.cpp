@@ -1,4 +1,4 @@
-#include "midi_synth.h"
+#include "winmm/midi_synth.h"
 
 #include <fluidsynth.h>
 
@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "voice.h"
+#include "audio/voice.h"
 
 namespace belvo::winmm {
 namespace {
@@ -50,8 +50,7 @@ std::set<std::pair<int, int>> PresetsChosenBy(const SmfFile& song) {
 
 }  // namespace
 
-std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const SmfFile& song,
-                                             std::string& problem) {
+std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const SmfFile& song, std::string& problem) {
   QuietLogging();
   std::unique_ptr<MidiSynth> made(new MidiSynth());
   made->settings_ = new_fluid_settings();
@@ -126,8 +125,8 @@ void MidiSynth::Send(const ChannelMessage& m) {
 }
 
 void MidiSynth::SendSysEx(std::span<const uint8_t> body) {
-  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr,
-                    nullptr, nullptr, 0);
+  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, nullptr,
+                    nullptr, 0);
 }
 
 void MidiSynth::ReleaseAll() {

@@ -16,8 +16,8 @@
 #include <span>
 #include <string>
 
-#include "midi_chase.h"
-#include "smf_file.h"
+#include "winmm/midi_chase.h"
+#include "winmm/smf_file.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;

@@ -1,13 +1,13 @@
-#include "midi_voice.h"
+#include "winmm/midi_voice.h"
 
 #include <algorithm>
 
 namespace belvo::winmm {
 namespace {
 
-constexpr int64_t kReverbFrames = audio::kMixRate;        // heard after the last note has faded
-constexpr int64_t kLongestTail = 5 * audio::kMixRate;     // a note that never fades is cut here
-constexpr size_t kTailSlice = 512;                        // how often the tail looks for silence
+constexpr int64_t kReverbFrames = audio::kMixRate;     // heard after the last note has faded
+constexpr int64_t kLongestTail = 5 * audio::kMixRate;  // a note that never fades is cut here
+constexpr size_t kTailSlice = 512;                     // how often the tail looks for silence
 
 size_t FirstEventAt(const SmfFile& file, uint64_t tick) {
   auto it = std::lower_bound(file.events.begin(), file.events.end(), tick,
@@ -17,8 +17,7 @@ size_t FirstEventAt(const SmfFile& file, uint64_t tick) {
 
 }  // namespace
 
-MidiVoice::MidiVoice(std::shared_ptr<MidiSynth> synth, std::shared_ptr<const MidiSong> song, uint64_t from,
-                     uint64_t to)
+MidiVoice::MidiVoice(std::shared_ptr<MidiSynth> synth, std::shared_ptr<const MidiSong> song, uint64_t from, uint64_t to)
     : synth_(std::move(synth)),
       song_(std::move(song)),
       from_(from),
@@ -77,8 +76,8 @@ size_t MidiVoice::RenderTail(float* out, size_t frames) {
     if (quiet_since_ < 0 && !synth_->Sounding()) quiet_since_ = frame_;
     if (quiet_since_ >= 0) left = std::min(left, kReverbFrames - (frame_ - quiet_since_));
     if (left <= 0) break;
-    size_t count = static_cast<size_t>(std::min<int64_t>({static_cast<int64_t>(frames - done),
-                                                          static_cast<int64_t>(kTailSlice), left}));
+    size_t count = static_cast<size_t>(
+        std::min<int64_t>({static_cast<int64_t>(frames - done), static_cast<int64_t>(kTailSlice), left}));
     synth_->Render(out + 2 * done, count);
     done += count;
     frame_ += count;

@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "midi_chase.h"
-#include "midi_song.h"
-#include "midi_synth.h"
-#include "voice.h"
+#include "winmm/midi_chase.h"
+#include "winmm/midi_song.h"
+#include "winmm/midi_synth.h"
+#include "audio/voice.h"
 
 namespace belvo::winmm {
 

@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 
-#include "output.h"
-#include "trace.h"
-#include "wave_file.h"
-#include "wave_voice.h"
+#include "audio/output.h"
+#include "core/trace.h"
+#include "audio/wave_file.h"
+#include "audio/wave_voice.h"
 #include "win32.h"
 
 namespace {

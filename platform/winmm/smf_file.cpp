@@ -1,4 +1,4 @@
-#include "smf_file.h"
+#include "winmm/smf_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,7 +114,8 @@ class TrackParser {
         event.status = status;
         event.data1 = in_.U8();
         if (count == 2) event.data2 = in_.U8();
-        if (event.data1 >= 0x80 || event.data2 >= 0x80) return Fail("a channel message with a data byte of 128 or more");
+        if (event.data1 >= 0x80 || event.data2 >= 0x80)
+          return Fail("a channel message with a data byte of 128 or more");
         track.events.push_back(event);
       }
     }

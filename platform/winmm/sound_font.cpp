@@ -1,4 +1,4 @@
-#include "sound_font.h"
+#include "winmm/sound_font.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tempo_map.h"
+#include "winmm/tempo_map.h"
 
 #include <algorithm>
 
@@ -48,8 +48,8 @@ int64_t TempoMap::MillisecondsBetween(uint64_t from, uint64_t to) const {
 }
 
 int64_t TempoMap::FramesBetween(uint64_t from, uint64_t to, int rate) const {
-  return static_cast<int64_t>(RoundedDivision((TimeAt(to) - TimeAt(from)) * static_cast<unsigned>(rate),
-                                              scale_ * 1000000));
+  return static_cast<int64_t>(
+      RoundedDivision((TimeAt(to) - TimeAt(from)) * static_cast<unsigned>(rate), scale_ * 1000000));
 }
 
 int64_t TempoMap::MicrosecondsAt(uint64_t tick) const {
@@ -57,8 +57,8 @@ int64_t TempoMap::MicrosecondsAt(uint64_t tick) const {
 }
 
 uint64_t TempoMap::TickAt(Exact time) const {
-  auto after = std::upper_bound(segments_.begin(), segments_.end(), time,
-                                [](Exact t, const Segment& s) { return t < s.time; });
+  auto after =
+      std::upper_bound(segments_.begin(), segments_.end(), time, [](Exact t, const Segment& s) { return t < s.time; });
   const Segment& segment = *(after - 1);
   return segment.tick + static_cast<uint64_t>((time - segment.time) / segment.per_tick);
 }

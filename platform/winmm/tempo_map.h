@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "smf_file.h"
+#include "winmm/smf_file.h"
 
 namespace belvo::winmm {
 
@@ -37,8 +37,8 @@ class TempoMap {
  private:
   struct Segment {
     uint64_t tick;
-    Exact time;         // at `tick`
-    Exact per_tick;     // in 1 / scale_ microseconds
+    Exact time;      // at `tick`
+    Exact per_tick;  // in 1 / scale_ microseconds
   };
   Exact scale_ = 1;
   std::vector<Segment> segments_;  // by tick; the first at tick 0

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "ResourceImages.h"
-#include "headless_display.h"
-#include "module_resources.h"
-#include "sim_process.h"
+#include "display/headless/headless_display.h"
+#include "kernel32/module_resources.h"
+#include "support/sim_process.h"
 
 namespace {
 const unsigned char kNotAJpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1};

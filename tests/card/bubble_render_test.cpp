@@ -9,7 +9,7 @@
 
 #include "Cp1251.h"
 #include "ResourceImages.h"
-#include "headless_display.h"
+#include "display/headless/headless_display.h"
 
 namespace {
 

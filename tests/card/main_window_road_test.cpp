@@ -1,7 +1,7 @@
 // The main window on the headless display, read back through the trace.
 #include <gtest/gtest.h>
 
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
@@ -80,10 +80,9 @@ TEST(MainWindowRoad, AppearsCentredBeatsAndDrops) {
 
 TEST(MainWindowRoad, LeftClickCountsOnlyOnTheRestingCard) {
   // Before the drop, while sliding (at 2300 the top is 420 + 11 * 11), then resting.
-  std::string script = "1500 lclick " + HeartMiddle(848, 420) + "\n" +
-                       "2310 lclick " + HeartMiddle(848, 420 + 121) + "\n" +
-                       "2600 lclick " + HeartMiddle(848, 840) + "\n" +
-                       "4000 lclick " + HeartMiddle(848, 840) + "\n";
+  std::string script = "1500 lclick " + HeartMiddle(848, 420) + "\n" + "2310 lclick " + HeartMiddle(848, 420 + 121) +
+                       "\n" + "2600 lclick " + HeartMiddle(848, 840) + "\n" + "4000 lclick " + HeartMiddle(848, 840) +
+                       "\n";
   SimResult run = RunSim({"--until", "5000"}, script);
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
 
@@ -187,10 +186,11 @@ TEST(MainWindowRoad, StartPositionIgnoresTheWorkAreaOrigin) {
 TEST(MainWindowRoad, WorkAreaChangesWhileResting) {
   std::string script =
       "4000 workarea 0 0 1920 1000\n"  // the taskbar grows: jump up at once
-      "4100 lclick " + HeartMiddle(848, 800) + "\n" +
+      "4100 lclick " +
+      HeartMiddle(848, 800) + "\n" +
       "5000 workarea 0 0 1920 1040\n"  // it shrinks again: wait, then slide down
-      "5500 lclick " + HeartMiddle(848, 800) + "\n" +
-      "6000 workarea 0 0 1920 1040\n";  // the same area again: the wait starts over
+      "5500 lclick " +
+      HeartMiddle(848, 800) + "\n" + "6000 workarea 0 0 1920 1040\n";  // the same area again: the wait starts over
   SimResult run = RunSim({"--until", "12000"}, script);
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
 

@@ -10,11 +10,11 @@
 #include "Melody.h"
 #include "ResourceImages.h"
 #include "Window.h"
-#include "delayed_posts.h"
-#include "headless_display.h"
-#include "sim_process.h"
-#include "trace.h"
-#include "virtual_output.h"
+#include "user32/delayed_posts.h"
+#include "display/headless/headless_display.h"
+#include "support/sim_process.h"
+#include "core/trace.h"
+#include "audio/virtual_output.h"
 
 namespace belvo::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {

@@ -46,12 +46,12 @@ TEST(MessageTexts, NoBreakSpacesJoinTheWordsOfTheTable) {
     const char* right;
   };
   const Join joins[] = {
-      {0, "\xDF", "\x97"},                        // Я + —
-      {1, "\xEE\xF2", "\xD2\xE0\xF0\xEA\xE8"},    // от + Тарки
-      {2, "...", "\xEC\xEE\xE9"},                 // ... + мой
-      {11, "\xF2\xE5\xE1\xFF", "\xEB\xFE\xE1"},   // тебя + люблю
-      {13, "\xE2\xEE\xF2", "\xFD\xF2\xEE"},       // вот + это
-      {15, "\xF1", "\xED\xE0\xF7\xE0\xEB\xE0"},   // с + начала
+      {0, "\xDF", "\x97"},                       // Я + —
+      {1, "\xEE\xF2", "\xD2\xE0\xF0\xEA\xE8"},   // от + Тарки
+      {2, "...", "\xEC\xEE\xE9"},                // ... + мой
+      {11, "\xF2\xE5\xE1\xFF", "\xEB\xFE\xE1"},  // тебя + люблю
+      {13, "\xE2\xEE\xF2", "\xFD\xF2\xEE"},      // вот + это
+      {15, "\xF1", "\xED\xE0\xF7\xE0\xEB\xE0"},  // с + начала
   };
   for (const Join& j : joins) {
     std::string joined = std::string(j.left) + "\xA0" + j.right;

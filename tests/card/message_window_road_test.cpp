@@ -2,8 +2,8 @@
 // bubble after each click, the sequence of texts, the farewell.
 #include <gtest/gtest.h>
 
-#include "card_script.h"
-#include "sim_process.h"
+#include "support/card_script.h"
+#include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
@@ -128,8 +128,7 @@ TEST(MessageWindowRoad, ClicksPassThroughTheBubble) {
 }
 
 TEST(MessageWindowRoad, FollowsTheWorkAreaWithoutRedrawing) {
-  SimResult run =
-      RunSim({"--until", "5000"}, Clicks(1, 3000, 0) + "4000 workarea 100 0 1820 1000\n");
+  SimResult run = RunSim({"--until", "5000"}, Clicks(1, 3000, 0) + "4000 workarea 100 0 1820 1000\n");
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
   auto moves = Since(Select(run.trace, "move", "hwnd", 2), 4000);
   ASSERT_EQ(moves.size(), 1u);

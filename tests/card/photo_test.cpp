@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ResourceImages.h"
-#include "headless_display.h"
+#include "display/headless/headless_display.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_F(Photo, HasTheMasksSizeRowsTopDownAndTheMaskAsAlpha) {
   for (int y = 0; y < 436; ++y) {
     for (int x = 0; x < 500; ++x) {
       const BYTE* p = pixels + (static_cast<size_t>(y) * 500 + x) * 4;  // top-down
-      BYTE grey = mask[static_cast<size_t>(435 - y) * 500 + x];          // stored bottom-up
+      BYTE grey = mask[static_cast<size_t>(435 - y) * 500 + x];         // stored bottom-up
       ASSERT_EQ(p[3], grey) << x << "," << y;
       ASSERT_LE(std::max({p[0], p[1], p[2]}), p[3]) << "premultiplied at " << x << "," << y;
       if (grey == 0) {

@@ -2,8 +2,8 @@
 // corner until a marked text pops it up over the bubble with a kiss.
 #include <gtest/gtest.h>
 
-#include "card_script.h"
-#include "sim_process.h"
+#include "support/card_script.h"
+#include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
@@ -86,7 +86,8 @@ TEST(PhotoWindowRoad, TheSixteenthClickRestartsTheFadeAndTheKiss) {
   SimResult run = RunSim({"--until", std::to_string(fifteenth + 3000)}, script);
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
   std::vector<int64_t> alphas;
-  for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 3), sixteenth)) alphas.push_back(e.Int("alpha"));
+  for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 3), sixteenth))
+    alphas.push_back(e.Int("alpha"));
   EXPECT_EQ(alphas, kFade) << "from 254 again, to the end";
   auto sounds = Select(run.trace, "sound");
   ASSERT_EQ(sounds.size(), 2u);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ResourceImages.h"
-#include "headless_display.h"
+#include "display/headless/headless_display.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
@@ -42,9 +42,17 @@ TEST(SimScript, BadLinesAreRefusedWithTheirPlace) {
 
 TEST(SimCommandLine, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--screen", "1920"}, {"--screen", "0x100"}, {"--workarea", "0,0,10"}, {"--dpi", "abc"},
-      {"--until", "-1"},    {"--bogus"},           {"--until"},             {"--script", "/nonexistent/x"},
-      {"--fps", "30"},      {"--film", "/proc/belvo-film"}, {"--film", "x", "--fps", "0"},
+      {"--screen", "1920"},
+      {"--screen", "0x100"},
+      {"--workarea", "0,0,10"},
+      {"--dpi", "abc"},
+      {"--until", "-1"},
+      {"--bogus"},
+      {"--until"},
+      {"--script", "/nonexistent/x"},
+      {"--fps", "30"},
+      {"--film", "/proc/belvo-film"},
+      {"--film", "x", "--fps", "0"},
   };
   for (const auto& arguments : cases) {
     SimResult run = RunSim(arguments);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "ResourceImages.h"
-#include "headless_display.h"
-#include "module_resources.h"
-#include "sim_process.h"
+#include "display/headless/headless_display.h"
+#include "kernel32/module_resources.h"
+#include "support/sim_process.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // beneath (here a window of the test's, the colour of the desktop).
 #include <thread>
 
-#include "desktop_fixture.h"
+#include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
 namespace {
@@ -72,7 +72,8 @@ TEST_P(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
 
 TEST_P(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
   // The heart's rectangle, where its picture is transparent.
-  for (auto [x, y] : {std::pair{kHeart.x + 2, kHeart.y + 2}, {kHeart.x + kHeart.width - 3, kHeart.y + 2},
+  for (auto [x, y] : {std::pair{kHeart.x + 2, kHeart.y + 2},
+                      {kHeart.x + kHeart.width - 3, kHeart.y + 2},
                       {kHeart.x + 2, kHeart.y + kHeart.height - 3}}) {
     Click(x, y, 1);
     auto presses = probe_->TakeCatcherPresses(2s);

@@ -1,4 +1,4 @@
-#include "desktop_fixture.h"
+#include "desktop/desktop_fixture.h"
 
 #include <sys/stat.h>
 
@@ -52,8 +52,9 @@ void DesktopTest::StartCompositor() {
 
 std::string DesktopTest::Tool(const std::string& name, const std::string& package) {
   std::string path = testing::FindTool(name);
-  if (path.empty()) ADD_FAILURE() << "the test needs the tool " << name << " (Debian package " << package
-                                  << "), which is not installed";
+  if (path.empty())
+    ADD_FAILURE() << "the test needs the tool " << name << " (Debian package " << package
+                  << "), which is not installed";
   return path;
 }
 

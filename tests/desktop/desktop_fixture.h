@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "screen_probe.h"
-#include "sim_process.h"
-#include "x_server.h"
+#include "support/child_process.h"
+#include "desktop/screen_probe.h"
+#include "support/sim_process.h"
+#include "desktop/x_server.h"
 
 namespace belvo::desktop {
 
 using testing::Child;
-using testing::EnvChanges;
 using testing::Ending;
+using testing::EnvChanges;
 using testing::ToolResult;
 
 // Whether a test runs with a compositing manager, for tests made for both.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "desktop_fixture.h"
+#include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
 namespace {

@@ -3,7 +3,7 @@
 // window manager about itself.
 #include <thread>
 
-#include "desktop_fixture.h"
+#include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
 namespace {

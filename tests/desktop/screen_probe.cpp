@@ -1,6 +1,6 @@
-#include "screen_probe.h"
+#include "desktop/screen_probe.h"
 
-#include "png_file.h"
+#include "display/headless/png_file.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -32,8 +32,8 @@ int Shot::CountOther(const Rect& area, const Rgb& colour) const {
 bool Shot::SavePng(const std::string& path) const {
   std::vector<uint8_t> rgb;
   rgb.reserve(pixels_.size() * 3);
-  for (const Rgb& p : pixels_) rgb.insert(rgb.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g),
-                                                       static_cast<uint8_t>(p.b)});
+  for (const Rgb& p : pixels_)
+    rgb.insert(rgb.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g), static_cast<uint8_t>(p.b)});
   std::string error;
   return belvo::headless::WritePngRgb(path, width_, height_, rgb, error);
 }

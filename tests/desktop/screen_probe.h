@@ -29,8 +29,7 @@ struct Rect {
 // A picture of the whole screen, as a person sees it.
 class Shot {
  public:
-  Shot(int width, int height, std::vector<Rgb> pixels)
-      : width_(width), height_(height), pixels_(std::move(pixels)) {}
+  Shot(int width, int height, std::vector<Rgb> pixels) : width_(width), height_(height), pixels_(std::move(pixels)) {}
   int width() const { return width_; }
   int height() const { return height_; }
   Rgb At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }

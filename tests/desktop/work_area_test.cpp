@@ -3,7 +3,7 @@
 // a slide when it sinks.
 #include <thread>
 
-#include "desktop_fixture.h"
+#include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
 namespace {

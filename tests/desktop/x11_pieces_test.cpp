@@ -5,11 +5,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "icon_image.h"
-#include "resource_dpi.h"
-#include "shape_regions.h"
-#include "window_pixels.h"
-#include "work_area.h"
+#include "display/x11/icon_image.h"
+#include "display/x11/resource_dpi.h"
+#include "display/x11/shape_regions.h"
+#include "display/x11/window_pixels.h"
+#include "display/x11/work_area.h"
 
 namespace belvo::x11 {
 namespace {
@@ -34,23 +34,22 @@ TEST_P(KeptRegionTest, KeepsThePixelsAtTheThreshold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, KeptRegionTest,
-    ::testing::Values(
-        RegionCase{"Empty", 0, 0, {}, 1, {}},
-        RegionCase{"AllTransparent", 3, 2, {0, 0, 0, 0, 0, 0}, 1, {}},
-        RegionCase{"OneBlock", 3, 2, {9, 9, 9, 9, 9, 9}, 1, {{0, 0, 3, 2}}},
-        RegionCase{"TwoRunsInARow", 5, 1, {1, 0, 0, 7, 7}, 1, {{0, 0, 1, 1}, {3, 0, 2, 1}}},
-        RegionCase{"EqualRowsMergeDifferentOnesSplit",
-                   3,
-                   4,
-                   {0, 5, 0,  //
-                    0, 5, 0,  //
-                    5, 5, 5,  //
-                    0, 5, 0},
-                   1,
-                   {{1, 0, 1, 2}, {0, 2, 3, 1}, {1, 3, 1, 1}}},
-        RegionCase{"ThresholdIsKept", 4, 1, {127, 128, 200, 0}, 128, {{1, 0, 2, 1}}},
-        RegionCase{"ZeroIsNeverKept", 2, 1, {0, 1}, 0, {{1, 0, 1, 1}}},
-        RegionCase{"GapsBetweenBands", 1, 3, {3, 0, 3}, 1, {{0, 0, 1, 1}, {0, 2, 1, 1}}}),
+    ::testing::Values(RegionCase{"Empty", 0, 0, {}, 1, {}},
+                      RegionCase{"AllTransparent", 3, 2, {0, 0, 0, 0, 0, 0}, 1, {}},
+                      RegionCase{"OneBlock", 3, 2, {9, 9, 9, 9, 9, 9}, 1, {{0, 0, 3, 2}}},
+                      RegionCase{"TwoRunsInARow", 5, 1, {1, 0, 0, 7, 7}, 1, {{0, 0, 1, 1}, {3, 0, 2, 1}}},
+                      RegionCase{"EqualRowsMergeDifferentOnesSplit",
+                                 3,
+                                 4,
+                                 {0, 5, 0,  //
+                                  0, 5, 0,  //
+                                  5, 5, 5,  //
+                                  0, 5, 0},
+                                 1,
+                                 {{1, 0, 1, 2}, {0, 2, 3, 1}, {1, 3, 1, 1}}},
+                      RegionCase{"ThresholdIsKept", 4, 1, {127, 128, 200, 0}, 128, {{1, 0, 2, 1}}},
+                      RegionCase{"ZeroIsNeverKept", 2, 1, {0, 1}, 0, {{1, 0, 1, 1}}},
+                      RegionCase{"GapsBetweenBands", 1, 3, {3, 0, 3}, 1, {{0, 0, 1, 1}, {0, 2, 1, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- pixels -----------------------------------------------------------------
@@ -152,8 +151,8 @@ TEST(IconImageTest, PalettedImagesLookUpTheirColours) {
   std::vector<uint8_t> dib = IconDib(3, 1, 4, 16);
   uint8_t green[] = {0, 0xFF, 0, 0};
   std::copy(std::begin(green), std::end(green), dib.begin() + 40 + 2 * 4);  // palette entry 2
-  dib[40 + 64] = 0x20;  // pixels 2, 0
-  dib[40 + 64 + 1] = 0x20;  // pixel 2
+  dib[40 + 64] = 0x20;                                                      // pixels 2, 0
+  dib[40 + 64 + 1] = 0x20;                                                  // pixel 2
   std::optional<ArgbImage> image = DecodeIconDib(dib.data(), dib.size());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF00FF00u, 0xFF000000u, 0xFF00FF00u}));
@@ -169,9 +168,8 @@ TEST(IconImageTest, RefusesWhatItCannotRead) {
   std::vector<uint8_t> odd = dib;
   PutDword(odd, 8, 33);
   EXPECT_FALSE(DecodeIconDib(odd.data(), odd.size())) << "no mask half";
-  const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R',
-                         0,    0,   0,   16,  0,    0,    0,    16,  8, 6, 0, 0,    0,   0,   0,   0,
-                         0,    0,   0,   0,   0,    0,    0,    0};
+  const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 16,
+                         0,    0,   0,   16,  8,    6,    0,    0,    0, 0, 0, 0,    0,   0,   0,   0,   0, 0, 0, 0};
   EXPECT_FALSE(DecodeIconDib(png, sizeof png)) << "PNG";
   EXPECT_FALSE(DecodeIconDib(nullptr, 0));
 }
@@ -258,8 +256,7 @@ TEST_P(XftDpiTest, ReadsTheSetting) { EXPECT_EQ(XftDpi(GetParam().resources), Ge
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, XftDpiTest,
-    ::testing::Values(DpiCase{"Nothing", "", std::nullopt},
-                      DpiCase{"Plain", "Xft.dpi:\t120\n", 120},
+    ::testing::Values(DpiCase{"Nothing", "", std::nullopt}, DpiCase{"Plain", "Xft.dpi:\t120\n", 120},
                       DpiCase{"AmongOthers", "Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n",
                               144},
                       DpiCase{"Fractional", "Xft.dpi: 96.6", 97},

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace belvo::desktop {
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "mixer.h"
-#include "output.h"
-#include "sdl_output.h"
-#include "test_display.h"
-#include "virtual_output.h"
+#include "audio/mixer.h"
+#include "audio/output.h"
+#include "audio/sdl_output.h"
+#include "platform/test_display.h"
+#include "audio/virtual_output.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ class SteadyVoice : public Voice {
   size_t left_frames_;
 };
 
-std::unique_ptr<Voice> Steady(float value, size_t frames) { return std::make_unique<SteadyVoice>(value, value, frames); }
+std::unique_ptr<Voice> Steady(float value, size_t frames) {
+  return std::make_unique<SteadyVoice>(value, value, frames);
+}
 
 std::vector<float> Mix(Mixer& mixer, size_t frames) {
   std::vector<float> out(2 * frames);

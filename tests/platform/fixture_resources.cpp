@@ -1,10 +1,10 @@
 // The resources of the platform tests: small bitmaps with known pixels, an
 // icon group, a named type, a wave that plays and one that does not.
-#include "fixture_resources.h"
+#include "platform/fixture_resources.h"
 
 #include <cstring>
 
-#include "wave_fixture.h"
+#include "platform/wave_fixture.h"
 
 namespace {
 
@@ -38,11 +38,12 @@ std::vector<unsigned char> MakePackedDib(int width, int height, int bits, const 
 }
 
 // 3 by 2, bottom-up: the bottom row first in memory.
-const std::vector<unsigned char> kTrueColour = MakePackedDib(3, 2, 32, {},
-                                                             {
-                                                                 10, 11, 12, 0,   20, 21, 22, 128, 30, 31, 32, 255,  // bottom
-                                                                 40, 41, 42, 1,   50, 51, 52, 2,   60, 61, 62, 3,    // top
-                                                             });
+const std::vector<unsigned char> kTrueColour =
+    MakePackedDib(3, 2, 32, {},
+                  {
+                      10, 11, 12, 0, 20, 21, 22, 128, 30, 31, 32, 255,  // bottom
+                      40, 41, 42, 1, 50, 51, 52, 2,   60, 61, 62, 3,    // top
+                  });
 // 5 by 2, bottom-up, 8-bit with a 3-entry table; rows padded to 8 bytes.
 const std::vector<unsigned char> kPalette = MakePackedDib(5, 2, 8, {1, 2, 3, 9, 40, 50, 60, 9, 200, 100, 0, 9},
                                                           {
@@ -55,8 +56,8 @@ const std::vector<unsigned char> kTruncated = [] {
   return dib;
 }();
 const std::vector<unsigned char> kIconImage = MakePackedDib(2, 4, 32, {}, std::vector<unsigned char>(16 + 8, 0));
-const std::vector<unsigned char> kIconGroup = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0,
-                                               static_cast<unsigned char>(kIconImage.size()), 0, 0, 0, 7, 0};
+const std::vector<unsigned char> kIconGroup = {
+    0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0, static_cast<unsigned char>(kIconImage.size()), 0, 0, 0, 7, 0};
 const unsigned char kSound[] = "RIFF";
 const std::vector<unsigned char> kSmack = wave_fixture::KissWave(wave_fixture::kSmackSamples);
 

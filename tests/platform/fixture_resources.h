@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "module_resources.h"
+#include "kernel32/module_resources.h"
 
 // A packed DIB: a 40-byte header, the colour table (4 bytes an entry), the pixels.
 std::vector<unsigned char> MakePackedDib(int width, int height, int bits, const std::vector<unsigned char>& table,

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "test_display.h"
+#include "platform/test_display.h"
 #include "win32.h"
 
 namespace {
@@ -118,8 +118,8 @@ TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {
   c.lpfnWndProc = PlainProc;
   c.lpszClassName = "LayeredTest";
   RegisterClassExA(&c);
-  HWND window = CreateWindowExA(WS_EX_LAYERED, "LayeredTest", "", WS_POPUP, 40, 50, 3, 2, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND window =
+      CreateWindowExA(WS_EX_LAYERED, "LayeredTest", "", WS_POPUP, 40, 50, 3, 2, nullptr, nullptr, nullptr, nullptr);
   ShowWindow(window, SW_SHOW);
   HANDLE bitmap = LoadImageA(nullptr, "truecolour", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
   HDC memory = CreateCompatibleDC(nullptr);
@@ -135,7 +135,8 @@ TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(shown->pixels.size(), 24u);
   // Top row first: the stored second row.
-  EXPECT_EQ(std::vector<uint8_t>(shown->pixels.begin(), shown->pixels.begin() + 4), (std::vector<uint8_t>{40, 41, 42, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(shown->pixels.begin(), shown->pixels.begin() + 4),
+            (std::vector<uint8_t>{40, 41, 42, 1}));
   EXPECT_EQ(belvo::headless::VirtualScreen::AlphaAt(*shown, 42, 51), 128) << "255 scaled by the constant 128";
   EXPECT_EQ(belvo::headless::VirtualScreen::AlphaAt(*shown, 40, 51), 0);
   EXPECT_EQ(display_->screen().WindowAt(42, 51), shown);

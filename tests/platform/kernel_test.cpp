@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "test_display.h"
-#include "trace.h"
+#include "platform/test_display.h"
+#include "core/trace.h"
 #include "win32.h"
 
 namespace {
@@ -18,8 +18,16 @@ TEST(MulDiv, RoundsToTheNearestAndFailsWithMinusOne) {
     int a, b, c, result;
   };
   const Case cases[] = {
-      {16, 96, 72, 21},   {16, 120, 72, 27}, {16, 144, 72, 32},  {1, 127, 255, 0},     {200, 128, 255, 100},
-      {1, 1, 2, 1},       {-1, 1, 2, -1},    {3, -5, 2, -8},     {5, 3, 0, -1},        {0x7fffffff, 4, 2, -1},
+      {16, 96, 72, 21},
+      {16, 120, 72, 27},
+      {16, 144, 72, 32},
+      {1, 127, 255, 0},
+      {200, 128, 255, 100},
+      {1, 1, 2, 1},
+      {-1, 1, 2, -1},
+      {3, -5, 2, -8},
+      {5, 3, 0, -1},
+      {0x7fffffff, 4, 2, -1},
       {0x7fffffff, 2, 2, 0x7fffffff},
   };
   for (const Case& t : cases) EXPECT_EQ(MulDiv(t.a, t.b, t.c), t.result) << t.a << "*" << t.b << "/" << t.c;

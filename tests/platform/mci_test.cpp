@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "delayed_posts.h"
-#include "mci_sequencer.h"
-#include "output.h"
-#include "sdl_output.h"
-#include "smf_fixture.h"
-#include "test_display.h"
-#include "trace.h"
-#include "virtual_output.h"
+#include "user32/delayed_posts.h"
+#include "winmm/mci_sequencer.h"
+#include "audio/output.h"
+#include "audio/sdl_output.h"
+#include "platform/smf_fixture.h"
+#include "platform/test_display.h"
+#include "core/trace.h"
+#include "audio/virtual_output.h"
 #include "win32.h"
 
 namespace {
@@ -30,7 +30,8 @@ using belvo::audio::VirtualOutput;
 using namespace smf_fixture;
 
 constexpr UINT kRunUntil = WM_USER + 99;
-constexpr DWORD_PTR kOpenFlags = MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID;  // what the card passes
+constexpr DWORD_PTR kOpenFlags =
+    MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID;  // what the card passes
 constexpr DWORD_PTR kPlayFlags = MCI_NOTIFY | MCI_FROM | MCI_TO;
 
 struct Notice {
@@ -52,8 +53,8 @@ LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Sixteenths of 24 ticks at the default tempo: 125 ms each. Events at positions.
@@ -212,8 +213,8 @@ TEST_F(MciTest, CloseAbortsThePendingPlay) {
 
 TEST_F(MciTest, WithoutFromOrToAPlayGoesFromWhereItIsToTheEnd) {
   MCIDEVICEID id = OpenTune();
-  ASSERT_EQ(Play(id, 0, 0, MCI_NOTIFY), 0u);  // 0 to 128: 23053.09 ms
-  RunUntil(5000);                              // 27.76 sixteenths in
+  ASSERT_EQ(Play(id, 0, 0, MCI_NOTIFY), 0u);             // 0 to 128: 23053.09 ms
+  RunUntil(5000);                                        // 27.76 sixteenths in
   ASSERT_EQ(Play(id, 0, 100, MCI_NOTIFY | MCI_TO), 0u);  // 27 to 100: 13147.46 ms
   RunUntil(30000);
   EXPECT_EQ(notices, (std::vector<Notice>{{5000, MCI_NOTIFY_SUPERSEDED, LPARAM(id)},
@@ -241,8 +242,8 @@ TEST_F(MciTest, RefusedPlaysLeaveThePendingOneAlone) {
   EXPECT_EQ(mciSendCommandA(id, MCI_PLAY, MCI_NOTIFY, 0), MCIERR_NULL_PARAMETER_BLOCK);
   EXPECT_EQ(Play(id, 128, 128), 0u) << "the very end is in range";
   RunUntil(1000);
-  EXPECT_EQ(notices, (std::vector<Notice>{{0, MCI_NOTIFY_SUPERSEDED, LPARAM(id)},
-                                          {0, MCI_NOTIFY_SUCCESSFUL, LPARAM(id)}}));
+  EXPECT_EQ(notices,
+            (std::vector<Notice>{{0, MCI_NOTIFY_SUPERSEDED, LPARAM(id)}, {0, MCI_NOTIFY_SUCCESSFUL, LPARAM(id)}}));
 }
 
 TEST_F(MciTest, OpenFailsWithoutATuneAnInstrumentOrASoundOutput) {
@@ -266,8 +267,7 @@ TEST_F(MciTest, OpenFailsWithoutATuneAnInstrumentOrASoundOutput) {
       {"not a MIDI file", not_midi, nullptr, Mode::kUnrecorded, true, MCIERR_INVALID_FILE},
       {"an empty file", empty, nullptr, Mode::kUnrecorded, true, MCIERR_INVALID_FILE},
       {"no SoundFont there", tune_path_, "/nonexistent/font.sf2", Mode::kUnrecorded, true, MCIERR_SEQ_NOMIDIPRESENT},
-      {"a SoundFont that is not one", tune_path_, not_midi.c_str(), Mode::kUnrecorded, true,
-       MCIERR_SEQ_NOMIDIPRESENT},
+      {"a SoundFont that is not one", tune_path_, not_midi.c_str(), Mode::kUnrecorded, true, MCIERR_SEQ_NOMIDIPRESENT},
       {"no sound output", tune_path_, nullptr, Mode::kUnrecorded, false, MCIERR_SEQ_NOMIDIPRESENT},
       {"an inaudible output", tune_path_, nullptr, Mode::kInaudible, true, MCIERR_SEQ_NOMIDIPRESENT},
   };
@@ -299,8 +299,7 @@ TEST_F(MciTest, OpenFailsWithoutATuneAnInstrumentOrASoundOutput) {
       {"a type number without MCI_OPEN_TYPE", MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE_ID,
        reinterpret_cast<LPCSTR>(523), MCIERR_EXTENSION_NOT_FOUND},
       {"an alias", kOpenFlags | MCI_OPEN_ALIAS, reinterpret_cast<LPCSTR>(523), MCIERR_UNSUPPORTED_FUNCTION},
-      {"a type by another name", MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE, "waveaudio",
-       MCIERR_INVALID_DEVICE_NAME},
+      {"a type by another name", MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE, "waveaudio", MCIERR_INVALID_DEVICE_NAME},
   };
   for (const BadCall& c : calls) {
     MCIDEVICEID id = 0;
@@ -353,11 +352,10 @@ TEST_F(MciTest, EveryCommandAndNotificationIsTraced) {
                 R"({"t":2000,"ev":"mci","cmd":"close","device":)" + d + R"(,"flags":2,"result":0})",
                 R"({"t":2000,"ev":"mci","cmd":"other","command":2056,"device":)" + d + R"(,"flags":0,"result":261})",
             }));
-  EXPECT_EQ(TraceOf("mcinotify"),
-            (std::vector<std::string>{
-                R"({"t":430,"ev":"mcinotify","hwnd":)" + w + R"(,"code":1,"device":)" + d + "}",
-                R"({"t":2000,"ev":"mcinotify","hwnd":)" + w + R"(,"code":4,"device":)" + d + "}",
-            }));
+  EXPECT_EQ(TraceOf("mcinotify"), (std::vector<std::string>{
+                                      R"({"t":430,"ev":"mcinotify","hwnd":)" + w + R"(,"code":1,"device":)" + d + "}",
+                                      R"({"t":2000,"ev":"mcinotify","hwnd":)" + w + R"(,"code":4,"device":)" + d + "}",
+                                  }));
 }
 
 // What the tape hears: the play's sound at its moment, and nothing that
@@ -401,14 +399,14 @@ TEST_F(MciSoundTest, APlayStartsFromTheChasedStateWithoutEarlierNotes) {
   };
   const Bytes organ = {0xC0, 19};
   const Case cases[] = {
-      {"a note held from the start, played from the start", TuneOf({{0, organ}, {0, {0x90, 60, 110}},
-                                                                    {16, {0x80, 60, 0}}}, 16), 0, true},
-      {"the same note, played from after its start", TuneOf({{0, organ}, {0, {0x90, 60, 110}},
-                                                             {16, {0x80, 60, 0}}}, 16), 4, false},
-      {"a later note at full volume", TuneOf({{0, organ}, {0, {0xB0, 7, 127}}, {8, {0x90, 60, 110}},
-                                              {16, {0x80, 60, 0}}}, 16), 4, true},
-      {"a later note after a volume of 0", TuneOf({{0, organ}, {0, {0xB0, 7, 0}}, {8, {0x90, 60, 110}},
-                                                   {16, {0x80, 60, 0}}}, 16), 4, false},
+      {"a note held from the start, played from the start",
+       TuneOf({{0, organ}, {0, {0x90, 60, 110}}, {16, {0x80, 60, 0}}}, 16), 0, true},
+      {"the same note, played from after its start",
+       TuneOf({{0, organ}, {0, {0x90, 60, 110}}, {16, {0x80, 60, 0}}}, 16), 4, false},
+      {"a later note at full volume",
+       TuneOf({{0, organ}, {0, {0xB0, 7, 127}}, {8, {0x90, 60, 110}}, {16, {0x80, 60, 0}}}, 16), 4, true},
+      {"a later note after a volume of 0",
+       TuneOf({{0, organ}, {0, {0xB0, 7, 0}}, {8, {0x90, 60, 110}}, {16, {0x80, 60, 0}}}, 16), 4, false},
   };
   for (const Case& c : cases) {
     MCIDEVICEID id = OpenBytes(c.tune);

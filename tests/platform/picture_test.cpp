@@ -15,8 +15,8 @@
 
 #include <jpeglib.h>
 
-#include "bstr.h"
-#include "code_pages.h"
+#include "oleaut32/bstr.h"
+#include "kernel32/code_pages.h"
 #include "win32.h"
 
 namespace {
@@ -34,8 +34,8 @@ constexpr IID kIidDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x0
 constexpr IID kIidOther = {0x12345678, 0x1234, 0x1234, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}};
 
 // Quality 100 and no chroma subsampling, so colours survive within a few levels.
-std::vector<uint8_t> EncodeJpeg(int width, int height, const std::function<Rgb(int, int)>& colour,
-                                int density_unit = 0, int x_density = 1, int y_density = 1) {
+std::vector<uint8_t> EncodeJpeg(int width, int height, const std::function<Rgb(int, int)>& colour, int density_unit = 0,
+                                int x_density = 1, int y_density = 1) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -222,7 +222,11 @@ TEST(AnsiCodePage, EveryByteStringRoundTripsThroughUtf16) {
       {"an encoded surrogate is not utf-8", "\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},
       {"overlong", "\xC0\xAF\xE0\x80\xAF", u"\xDCC0\xDCAF\xDCE0\xDC80\xDCAF"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
-      {"cut short", "\xE2\x82" "A\xE2\x82\xAC", u"\xDCE2\xDC82" "A\u20AC"},
+      {"cut short",
+       "\xE2\x82"
+       "A\xE2\x82\xAC",
+       u"\xDCE2\xDC82"
+       "A\u20AC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +252,9 @@ TEST(AnsiCodePage, EveryByteStringRoundTripsThroughUtf16) {
 }
 
 TEST(AnsiCodePage, LengthsAndBufferSizes) {
-  const char* text = "\xD1\x84" "ab";  // three characters
+  const char* text =
+      "\xD1\x84"
+      "ab";  // three characters
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0), 4) << "the size needed, with the zero";
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, 3, nullptr, 0), 2) << "an explicit length adds no zero";
   WCHAR wide[4] = {u'#', u'#', u'#', u'#'};
@@ -332,16 +338,18 @@ TEST_F(PictureFiles, SizeIsInHimetricFromTheJfifDensity) {
     LONG width, height;  // for 40 x 30 pixels
   };
   const Case cases[] = {
-      {"no physical size: 96 dpi", 0, 1, 1, 1058, 794},
-      {"300 dpi", 1, 300, 300, 339, 254},
-      {"72 by 144 dpi", 1, 72, 144, 1411, 529},
-      {"100 dots a centimetre", 2, 100, 100, 400, 300},
+      {"no physical size: 96 dpi", 0, 1, 1, 1058, 794}, {"300 dpi", 1, 300, 300, 339, 254},
+      {"72 by 144 dpi", 1, 72, 144, 1411, 529},         {"100 dots a centimetre", 2, 100, 100, 400, 300},
       {"zero density: 96 dpi", 1, 0, 0, 1058, 794},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    IPicture* picture = Load(EncodeJpeg(kWidth, kHeight, [](int, int) { return Rgb{9, 9, 9}; }, c.unit,
-                                        c.x_density, c.y_density));
+    IPicture* picture = Load(EncodeJpeg(
+        kWidth, kHeight,
+        [](int, int) {
+          return Rgb{9, 9, 9};
+        },
+        c.unit, c.x_density, c.y_density));
     ASSERT_NE(picture, nullptr);
     OLE_XSIZE_HIMETRIC width = 0;
     OLE_YSIZE_HIMETRIC height = 0;
@@ -484,7 +492,11 @@ TEST_F(PictureFiles, BrokenFilesGiveAFailureAndNoPicture) {
       {"random bytes", random, CTL_E_INVALIDPICTURE},
       {"just the start marker", truncated(2), CTL_E_INVALIDPICTURE},
       {"header claiming 65500 x 65500", huge, CTL_E_INVALIDPICTURE},
-      {"valid but wider than 8192", EncodeJpeg(8193, 8, [](int, int) { return Rgb{1, 2, 3}; }),
+      {"valid but wider than 8192",
+       EncodeJpeg(8193, 8,
+                  [](int, int) {
+                    return Rgb{1, 2, 3};
+                  }),
        CTL_E_INVALIDPICTURE},
   };
   for (size_t length : {size_t{20}, size_t{200}, good.size() / 2, good.size() - 2})

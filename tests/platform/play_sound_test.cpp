@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "mixer.h"
-#include "output.h"
-#include "sdl_output.h"
-#include "test_display.h"
-#include "trace.h"
-#include "virtual_output.h"
-#include "wave_file.h"
-#include "wave_voice.h"
+#include "audio/mixer.h"
+#include "audio/output.h"
+#include "audio/sdl_output.h"
+#include "platform/test_display.h"
+#include "core/trace.h"
+#include "audio/virtual_output.h"
+#include "audio/wave_file.h"
+#include "audio/wave_voice.h"
 #include "win32.h"
 
 namespace {

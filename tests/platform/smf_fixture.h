@@ -24,9 +24,9 @@ inline Bytes Chunk(const char* id, const Bytes& body) {
 }
 
 inline Bytes Header(uint16_t format, uint16_t tracks, uint16_t division) {
-  return Chunk("MThd", {static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
-                        static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks),
-                        static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)});
+  return Chunk("MThd",
+               {static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format), static_cast<uint8_t>(tracks >> 8),
+                static_cast<uint8_t>(tracks), static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)});
 }
 
 inline Bytes Track(const Bytes& events) { return Chunk("MTrk", events); }
@@ -39,8 +39,12 @@ inline Bytes Delta(uint32_t ticks) {
 }
 
 inline Bytes Tempo(uint32_t microseconds_per_quarter) {
-  return {0xFF, 0x51, 0x03, static_cast<uint8_t>(microseconds_per_quarter >> 16),
-          static_cast<uint8_t>(microseconds_per_quarter >> 8), static_cast<uint8_t>(microseconds_per_quarter)};
+  return {0xFF,
+          0x51,
+          0x03,
+          static_cast<uint8_t>(microseconds_per_quarter >> 16),
+          static_cast<uint8_t>(microseconds_per_quarter >> 8),
+          static_cast<uint8_t>(microseconds_per_quarter)};
 }
 
 inline const Bytes kEndOfTrack = {0xFF, 0x2F, 0x00};

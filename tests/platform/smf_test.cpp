@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "midi_chase.h"
-#include "midi_song.h"
-#include "smf_file.h"
-#include "smf_fixture.h"
-#include "tempo_map.h"
+#include "winmm/midi_chase.h"
+#include "winmm/midi_song.h"
+#include "winmm/smf_file.h"
+#include "platform/smf_fixture.h"
+#include "winmm/tempo_map.h"
 
 namespace {
 
@@ -18,16 +18,30 @@ using namespace smf_fixture;
 
 // Two tracks: tempo and meta in the first, a channel's events in the second.
 Bytes TwoTracks() {
-  Bytes conductor = Join({Delta(0), Tempo(600000), Delta(0), {0xFF, 0x03, 0x04, 'T', 'e', 's', 't'},
-                          Delta(96), Tempo(300000), Delta(200), kEndOfTrack});
-  Bytes channel = Join({Delta(0), {0xC1, 5},                    // program 5
-                        Delta(0), {0xF0, 0x04, 0x7E, 0x7F, 0x09, 0xF7},  // a whole sysex message
-                        Delta(10), {0x91, 60, 100},             // note on
-                        Delta(5), {62, 90},                     // running status: another note on
-                        Delta(81), {0x81, 60, 0},               // at 96, with the tempo change
-                        Delta(0), {62, 0},                      // running status again
-                        Delta(4), {0xE1, 0x00, 0x50},           // pitch bend
-                        Delta(0), kEndOfTrack});
+  Bytes conductor = Join({Delta(0),
+                          Tempo(600000),
+                          Delta(0),
+                          {0xFF, 0x03, 0x04, 'T', 'e', 's', 't'},
+                          Delta(96),
+                          Tempo(300000),
+                          Delta(200),
+                          kEndOfTrack});
+  Bytes channel = Join({Delta(0),
+                        {0xC1, 5},  // program 5
+                        Delta(0),
+                        {0xF0, 0x04, 0x7E, 0x7F, 0x09, 0xF7},  // a whole sysex message
+                        Delta(10),
+                        {0x91, 60, 100},  // note on
+                        Delta(5),
+                        {62, 90},  // running status: another note on
+                        Delta(81),
+                        {0x81, 60, 0},  // at 96, with the tempo change
+                        Delta(0),
+                        {62, 0},  // running status again
+                        Delta(4),
+                        {0xE1, 0x00, 0x50},  // pitch bend
+                        Delta(0),
+                        kEndOfTrack});
   return Join({Header(1, 2, 96), Track(conductor), Track(channel)});
 }
 
@@ -50,7 +64,8 @@ TEST(SmfFile, MergesTheTracksInTimeWithTheirTempoMap) {
                                                    {96, 0x81, 62, 0},
                                                    {100, 0xE1, 0, 0x50}}));
   EXPECT_EQ(std::vector<uint8_t>(file.SysExOf(file.events[1]).begin(), file.SysExOf(file.events[1]).end()),
-            (std::vector<uint8_t>{0x7E, 0x7F, 0x09})) << "without F0 and F7";
+            (std::vector<uint8_t>{0x7E, 0x7F, 0x09}))
+      << "without F0 and F7";
   ASSERT_EQ(file.tempos.size(), 2u);
   EXPECT_EQ(file.tempos[0].tick, 0u);
   EXPECT_EQ(file.tempos[0].microseconds_per_quarter, 600000u);
@@ -80,8 +95,8 @@ TEST(SmfFile, RefusesDamagedFilesWithAReason) {
       {"fewer tracks than announced", Join({Header(1, 2, 96), good_track}), "holds 1"},
       {"a cut chunk header", Join({Header(0, 1, 96), Bytes{'M', 'T', 'r', 'k', 0}}), "chunk header"},
       {"a data byte with no running status", one_track({0x00, 0x3C, 0x64}), "no running status"},
-      {"running status after a meta event", one_track(Join({Delta(0), {0x90, 60, 100}, Delta(0), {0xFF, 0x01, 0x00},
-                                                            Delta(0), {62, 100}})),
+      {"running status after a meta event",
+       one_track(Join({Delta(0), {0x90, 60, 100}, Delta(0), {0xFF, 0x01, 0x00}, Delta(0), {62, 100}})),
        "no running status"},
       {"a channel message cut short", one_track({0x00, 0x90, 0x3C}), "inside a channel message"},
       {"a data byte of 128", one_track({0x00, 0x90, 0x3C, 0x80}), "128 or more"},
@@ -151,14 +166,19 @@ TEST(SmfFile, AcceptsWhatPlayersAccept) {
   const Case cases[] = {
       {"a chunk of an unknown kind before the track",
        Join({Header(0, 1, 96), Chunk("XFIH", {1, 2, 3}), Track(Join({Delta(0), note, Delta(7), kEndOfTrack}))}), 1, 7},
-      {"bytes after the end of the track", Join({Header(0, 1, 96), Track(Join({Delta(0), note, Delta(7), kEndOfTrack,
-                                                                               {0x00, 0x90}}))}),
-       1, 7},
+      {"bytes after the end of the track",
+       Join({Header(0, 1, 96), Track(Join({Delta(0), note, Delta(7), kEndOfTrack, {0x00, 0x90}}))}), 1, 7},
       {"no end-of-track event", Join({Header(0, 1, 96), Track(Join({Delta(3), note, Delta(5), {0x80, 60, 0}}))}), 2, 8},
       {"a longer header", Join({Chunk("MThd", {0, 0, 0, 1, 0, 96, 0xAA, 0xBB}), Track(Join({Delta(0), note}))}), 1, 0},
       {"a split sysex and an escape, skipped",
-       Join({Header(0, 1, 96), Track(Join({Delta(0), {0xF0, 0x02, 0x7E, 0x7F}, Delta(0), {0xF7, 0x02, 0x09, 0xF7},
-                                           Delta(1), note, Delta(0), kEndOfTrack}))}),
+       Join({Header(0, 1, 96), Track(Join({Delta(0),
+                                           {0xF0, 0x02, 0x7E, 0x7F},
+                                           Delta(0),
+                                           {0xF7, 0x02, 0x09, 0xF7},
+                                           Delta(1),
+                                           note,
+                                           Delta(0),
+                                           kEndOfTrack}))}),
        1, 1},
       {"SMPTE timing at 29.97 frames", Join({Header(0, 1, 0xE350), Track(Join({Delta(0), note}))}), 1, 0},
   };
@@ -182,8 +202,7 @@ TEST(TempoMap, TicksBecomeTimeThroughEachTempo) {
   EXPECT_EQ(map.MillisecondsBetween(48, 144), 375);
   EXPECT_EQ(map.FramesBetween(0, 96, 44100), 22050);
   EXPECT_EQ(map.FramesBetween(96, 97, 44100), 115) << "2604.17 us rounds to 114.84 frames";
-  for (uint64_t tick : {0u, 1u, 95u, 96u, 97u, 191u, 192u, 250u})
-    EXPECT_EQ(map.TickAt(map.TimeAt(tick)), tick);
+  for (uint64_t tick : {0u, 1u, 95u, 96u, 97u, 191u, 192u, 250u}) EXPECT_EQ(map.TickAt(map.TimeAt(tick)), tick);
   EXPECT_EQ(map.TickAt(map.TimeAt(100) + map.scale() * 10), 100u) << "10 us is within the tick";
 
   // The card's tune: 1536 ticks a quarter at 720409 us, sixteenths of 384 ticks.
@@ -226,41 +245,42 @@ TEST(MidiSong, PositionsAreSixteenthsOrMilliseconds) {
 
 TEST(MidiChase, APlayStartsFromTheStateTheEarlierEventsLeft) {
   Bytes events = Join({
-      Delta(0), {0xB0, 0, 1},            // bank 1
-      Delta(0), {0xC0, 24},              // program 24 in bank 1
-      Delta(0), {0xB0, 7, 90},           // volume
-      Delta(0), {0xB0, 101, 0},          // RPN 0, pitch bend range...
-      Delta(0), {0xB0, 100, 0},
-      Delta(0), {0xB0, 6, 12},           // ...12 semitones
-      Delta(0), {0xB0, 0, 2},            // bank 2, for a later program change
-      Delta(0), {0x90, 60, 100},         // a note: never carried over
-      Delta(0), {0xE0, 0x10, 0x50},      // pitch bend
-      Delta(0), {0xC9, 3},               // drums: kit 3
-      Delta(0), {0xF0, 0x03, 0x41, 0x10, 0xF7},
-      Delta(10), {0xB0, 1, 64},          // at 10: modulation
-      Delta(0), {0xD0, 33},              // channel pressure
-      Delta(10), {0xB0, 121, 0},         // at 20: reset all controllers
-      Delta(0), {0xB0, 10, 30},          // pan, after the reset
-      Delta(0), kEndOfTrack,
+      Delta(0),  {0xB0, 0, 1},    // bank 1
+      Delta(0),  {0xC0, 24},      // program 24 in bank 1
+      Delta(0),  {0xB0, 7, 90},   // volume
+      Delta(0),  {0xB0, 101, 0},  // RPN 0, pitch bend range...
+      Delta(0),  {0xB0, 100, 0},
+      Delta(0),  {0xB0, 6, 12},       // ...12 semitones
+      Delta(0),  {0xB0, 0, 2},        // bank 2, for a later program change
+      Delta(0),  {0x90, 60, 100},     // a note: never carried over
+      Delta(0),  {0xE0, 0x10, 0x50},  // pitch bend
+      Delta(0),  {0xC9, 3},           // drums: kit 3
+      Delta(0),  {0xF0, 0x03, 0x41, 0x10, 0xF7},
+      Delta(10), {0xB0, 1, 64},   // at 10: modulation
+      Delta(0),  {0xD0, 33},      // channel pressure
+      Delta(10), {0xB0, 121, 0},  // at 20: reset all controllers
+      Delta(0),  {0xB0, 10, 30},  // pan, after the reset
+      Delta(0),  kEndOfTrack,
   });
   SmfFile file = ParseSmf(Join({Header(0, 1, 96), Track(events)})).file.value();
   using M = ChannelMessage;
   const std::vector<M> at_zero = {};
   const std::vector<M> at_ten = {
-      {0xB0, 0, 1}, {0xC0, 24, 0}, {0xB0, 0, 2},               // the program's bank, then the new bank
-      {0xB0, 7, 90},                                           // controllers
-      {0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12},           // the pitch bend range
-      {0xB0, 101, 0}, {0xB0, 100, 0},                          // the selection as left
-      {0xE0, 0x10, 0x50},                                      // pitch bend
-      {0xC9, 3, 0},                                            // the drum channel's kit
+      {0xB0, 0, 1},       {0xC0, 24, 0},  {0xB0, 0, 2},   // the program's bank, then the new bank
+      {0xB0, 7, 90},                                      // controllers
+      {0xB0, 101, 0},     {0xB0, 100, 0}, {0xB0, 6, 12},  // the pitch bend range
+      {0xB0, 101, 0},     {0xB0, 100, 0},                 // the selection as left
+      {0xE0, 0x10, 0x50},                                 // pitch bend
+      {0xC9, 3, 0},                                       // the drum channel's kit
   };
   std::vector<M> at_twenty = at_ten;
   at_twenty.insert(at_twenty.begin() + 3, M{0xB0, 1, 64});
   at_twenty.insert(at_twenty.begin() + 11, M{0xD0, 33, 0});
   std::vector<M> at_end = {
-      {0xB0, 0, 1}, {0xC0, 24, 0}, {0xB0, 0, 2}, {0xB0, 7, 90}, {0xB0, 10, 30},  // the reset kept bank and volume
-      {0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12},                           // values outlive a reset
-      {0xB0, 101, 127}, {0xB0, 100, 127},                                      // its selection does not
+      {0xB0, 0, 1},     {0xC0, 24, 0},    {0xB0, 0, 2},
+      {0xB0, 7, 90},    {0xB0, 10, 30},                   // the reset kept bank and volume
+      {0xB0, 101, 0},   {0xB0, 100, 0},   {0xB0, 6, 12},  // values outlive a reset
+      {0xB0, 101, 127}, {0xB0, 100, 127},                 // its selection does not
       {0xC9, 3, 0},
   };
   struct Case {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "headless_display.h"
+#include "display/headless/headless_display.h"
 
 struct RunEnded {};
 

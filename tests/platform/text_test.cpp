@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "code_page_1251.h"
-#include "fonts.h"
-#include "line_breaking.h"
-#include "test_display.h"
+#include "gdi32/code_page_1251.h"
+#include "gdi32/fonts.h"
+#include "gdi32/line_breaking.h"
+#include "platform/test_display.h"
 #include "win32.h"
 
 namespace {
@@ -49,9 +49,9 @@ TEST(LineBreaking, BreaksAtSpacesOnlyWhenTheNextWordWouldOverflow) {
       {"aa~bb cc", 40, true, {"aa~bb", "cc"}},  // a no-break space holds its word together
       {"a bb~cc", 50, true, {"a", "bb~cc"}},
       {"x verylongword y", 50, true, {"x", "verylongword", "y"}},  // too wide: alone and whole
-      {"aa   bb", 30, true, {"aa", "bb"}},  // every space of the break goes
-      {"aa bb  ", 1000, true, {"aa bb"}},  // so do those ending a paragraph
-      {"  aa", 1000, true, {"  aa"}},      // those opening one stay
+      {"aa   bb", 30, true, {"aa", "bb"}},                         // every space of the break goes
+      {"aa bb  ", 1000, true, {"aa bb"}},                          // so do those ending a paragraph
+      {"  aa", 1000, true, {"  aa"}},                              // those opening one stay
       {"aa\rbb", 1000, true, {"aa", "bb"}},
       {"aa\nbb", 1000, true, {"aa", "bb"}},
       {"aa\r\nbb", 1000, true, {"aa", "bb"}},
@@ -141,8 +141,8 @@ struct Canvas {
     bits = static_cast<BYTE*>(memory);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        pattern.insert(pattern.end(), {static_cast<BYTE>(x * 3), static_cast<BYTE>(y * 5),
-                                       static_cast<BYTE>(x + y), static_cast<BYTE>(0x80 | (x & 0x7F))});
+        pattern.insert(pattern.end(), {static_cast<BYTE>(x * 3), static_cast<BYTE>(y * 5), static_cast<BYTE>(x + y),
+                                       static_cast<BYTE>(0x80 | (x & 0x7F))});
       }
     }
     for (int y = 0; y < height; ++y) std::copy_n(Original(0, y), width * 4, Pixel(0, y));
@@ -177,8 +177,8 @@ class Text : public testing::Test {
   // The card's font, at its size on the display.
   HFONT MakeFont(const char* face, int weight = FW_THIN) {
     int height = -MulDiv(16, GetDeviceCaps(memory_, LOGPIXELSY), 72);
-    HFONT font = CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_SCRIPT | DEFAULT_PITCH, face);
+    HFONT font = CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             PROOF_QUALITY, FF_SCRIPT | DEFAULT_PITCH, face);
     fonts_.push_back(font);
     return font;
   }
@@ -401,8 +401,7 @@ TEST_F(Text, BothRowOrdersShowTheSamePicture) {
   int painted = 0;
   for (int y = 0; y < 80; ++y) {
     for (int x = 0; x < 300; ++x) {
-      ASSERT_TRUE(std::equal(top_down.Pixel(x, y), top_down.Pixel(x, y) + 4, bottom_up.Pixel(x, y)))
-          << x << "," << y;
+      ASSERT_TRUE(std::equal(top_down.Pixel(x, y), top_down.Pixel(x, y) + 4, bottom_up.Pixel(x, y))) << x << "," << y;
       painted += top_down.Changed(x, y);
     }
   }

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "wave_file.h"
-#include "wave_fixture.h"
-#include "wave_voice.h"
-#include "wave_writer.h"
+#include "audio/wave_file.h"
+#include "platform/wave_fixture.h"
+#include "audio/wave_voice.h"
+#include "audio/wave_writer.h"
 
 namespace {
 
@@ -95,10 +95,8 @@ TEST(WaveFile, RefusesWhatIsNotPlainPcm) {
       {"extensible", Riff({Chunk("fmt ", FmtBody(0xFFFE, 1, 16000, 16)), Chunk("data", SomeData())}), "not PCM"},
       {"24 bits", Riff({Chunk("fmt ", FmtBody(1, 1, 16000, 24)), Chunk("data", SomeData())}), "not 8 or 16 bits"},
       {"0 bits", Riff({Chunk("fmt ", FmtBody(1, 1, 16000, 0)), Chunk("data", SomeData())}), "not 8 or 16 bits"},
-      {"0 channels", Riff({Chunk("fmt ", FmtBody(1, 0, 16000, 16)), Chunk("data", SomeData())}),
-       "not 1 or 2 channels"},
-      {"3 channels", Riff({Chunk("fmt ", FmtBody(1, 3, 16000, 16)), Chunk("data", SomeData())}),
-       "not 1 or 2 channels"},
+      {"0 channels", Riff({Chunk("fmt ", FmtBody(1, 0, 16000, 16)), Chunk("data", SomeData())}), "not 1 or 2 channels"},
+      {"3 channels", Riff({Chunk("fmt ", FmtBody(1, 3, 16000, 16)), Chunk("data", SomeData())}), "not 1 or 2 channels"},
       {"999 Hz", Riff({Chunk("fmt ", FmtBody(1, 1, 999, 16)), Chunk("data", SomeData())}), "sample rate out of range"},
       {"192001 Hz", Riff({Chunk("fmt ", FmtBody(1, 1, 192001, 16)), Chunk("data", SomeData())}),
        "sample rate out of range"},
@@ -225,13 +223,14 @@ TEST(WaveVoice, DecodesSamplesAndChannels) {
     std::vector<float> frames;  // left, right, ...
   };
   const Case cases[] = {
-      {"8-bit is unsigned", Riff({Chunk("fmt ", FmtBody(1, 1, 44100, 8)), Chunk("data", {0, 128, 255})}),
+      {"8-bit is unsigned",
+       Riff({Chunk("fmt ", FmtBody(1, 1, 44100, 8)), Chunk("data", {0, 128, 255})}),
        {-1, -1, 0, 0, 127 / 128.0f, 127 / 128.0f}},
-      {"16-bit is signed little-endian", Riff({Chunk("fmt ", FmtBody(1, 1, 44100, 16)),
-                                               Chunk("data", Pcm16({-32768, 0, 32767, 0x0102}))}),
+      {"16-bit is signed little-endian",
+       Riff({Chunk("fmt ", FmtBody(1, 1, 44100, 16)), Chunk("data", Pcm16({-32768, 0, 32767, 0x0102}))}),
        {-1, -1, 0, 0, 32767 / 32768.0f, 32767 / 32768.0f, 258 / 32768.0f, 258 / 32768.0f}},
-      {"stereo keeps its channels", Riff({Chunk("fmt ", FmtBody(1, 2, 44100, 16)),
-                                          Chunk("data", Pcm16({16384, -8192, -16384, 8192}))}),
+      {"stereo keeps its channels",
+       Riff({Chunk("fmt ", FmtBody(1, 2, 44100, 16)), Chunk("data", Pcm16({16384, -8192, -16384, 8192}))}),
        {0.5f, -0.25f, -0.5f, 0.25f}},
       {"halfway samples are interpolated, the last is held",
        Riff({Chunk("fmt ", FmtBody(1, 1, 22050, 16)), Chunk("data", Pcm16({0, 16384}))}),

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "delayed_posts.h"
-#include "test_display.h"
+#include "user32/delayed_posts.h"
+#include "platform/test_display.h"
 #include "win32.h"
 
 namespace {
@@ -169,8 +169,8 @@ TEST_F(WindowManager, TimersFollowTheVirtualClock) {
 }
 
 TEST_F(WindowManager, MovesAndSizesSeparately) {
-  HWND a = CreateWindowExA(0, "TestWindow", "a", WS_POPUP, 5, 6, 7, 8, nullptr, nullptr, nullptr,
-                           const_cast<char*>("a"));
+  HWND a =
+      CreateWindowExA(0, "TestWindow", "a", WS_POPUP, 5, 6, 7, 8, nullptr, nullptr, nullptr, const_cast<char*>("a"));
   SetWindowPos(a, nullptr, 100, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   RECT r{};
   GetWindowRect(a, &r);

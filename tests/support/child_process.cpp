@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -100,8 +100,8 @@ Child::Child(std::vector<std::string> argv, const EnvChanges& env, const std::st
   pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
-    setpgid(0, 0);  // its own group: a test's signals never reach the test runner
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test killed at its timeout leaves no X server behind
+    setpgid(0, 0);                        // its own group: a test's signals never reach the test runner
+    prctl(PR_SET_PDEATHSIG, SIGKILL);     // a test killed at its timeout leaves no X server behind
     if (getppid() != parent) _exit(126);  // the test died before the line above
     Place(null, 0);
     Place(out, 1);

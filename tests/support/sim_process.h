@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
-#include "trace_reader.h"
+#include "support/scratch_dir.h"
+#include "support/trace_reader.h"
 
 namespace belvo::testing {
 

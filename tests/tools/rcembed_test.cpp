@@ -11,15 +11,15 @@
 #include <regex>
 #include <sstream>
 
-#include "asset_checks.h"
-#include "asset_fixtures.h"
-#include "bitmap_file.h"
-#include "file_io.h"
-#include "icon_file.h"
-#include "icon_split.h"
-#include "rc_parser.h"
-#include "resource_builder.h"
-#include "source_writer.h"
+#include "rcembed/src/asset_checks.h"
+#include "tools/asset_fixtures.h"
+#include "rcembed/src/bitmap_file.h"
+#include "rcembed/src/file_io.h"
+#include "rcembed/src/icon_file.h"
+#include "rcembed/src/icon_split.h"
+#include "rcembed/src/rc_parser.h"
+#include "rcembed/src/resource_builder.h"
+#include "rcembed/src/source_writer.h"
 
 namespace {
 
@@ -678,7 +678,7 @@ TEST(SourceWriter, WritesTheItemsTheBuilderMade) {
 
   // The header's extern declaration must come before the definition, which
   // gives the const table external linkage.
-  std::size_t include = source.find("#include \"module_resources.h\"");
+  std::size_t include = source.find("#include \"kernel32/module_resources.h\"");
   std::size_t definition = source.find("const belvo::res::ResourceTable belvo_module_resources");
   ASSERT_NE(include, std::string::npos);
   ASSERT_NE(definition, std::string::npos);

@@ -1,4 +1,4 @@
-#include "screen_pixels.h"
+#include "windows/screen_pixels.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,8 +25,8 @@ ScreenPixels::~ScreenPixels() {
 
 int ScreenPixels::CountLight(const Rect& area, const Rect& skip, int level) {
   if (display_ == nullptr || area.width <= 0 || area.height <= 0) return -1;
-  XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width, area.height,
-                            AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
   if (image == nullptr) return -1;
   int count = 0;
   for (int y = 0; y < area.height; ++y) {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "wine_desktop.h"
+#include "windows/wine_desktop.h"
 
 namespace belvo::wine {
 namespace {
@@ -199,10 +199,10 @@ TEST_F(WineCardTest, AppearsCentredThenDropsOntoTheWorkAreasBottomEdge) {
 
   EXPECT_EQ(shown->rect.width, kFrameWidth) << shown->Describe();
   EXPECT_EQ(shown->rect.height, kFrameHeight) << shown->Describe();
-  EXPECT_EQ(shown->rect.x, CentreX()) << "first seen as " << shown->Describe() << " in the work area "
-                                      << work().width << "x" << work().height;
-  EXPECT_EQ(shown->rect.y, CentreY()) << "first seen as " << shown->Describe() << " in the work area "
-                                      << work().width << "x" << work().height;
+  EXPECT_EQ(shown->rect.x, CentreX()) << "first seen as " << shown->Describe() << " in the work area " << work().width
+                                      << "x" << work().height;
+  EXPECT_EQ(shown->rect.y, CentreY()) << "first seen as " << shown->Describe() << " in the work area " << work().width
+                                      << "x" << work().height;
 
   std::vector<Sample> samples = FollowDrop(appeared, 15s);
   ASSERT_FALSE(samples.empty()) << "no one mapped window titled \"Belvo\" after it appeared: "
@@ -279,8 +279,8 @@ TEST_F(WineCardTest, RightClickSaysGoodbyeAndClosesFiveSecondsLaterTakingItsTune
   WindowGeometry heart;
   std::unique_ptr<Child> card = StartResting(&heart);
   ASSERT_FALSE(HasFailure());
-  EXPECT_TRUE(TuneFile()) << "no bel1.TMP in " << desktop().temp_dir() << " while the card runs; it holds:"
-                          << TempListing();
+  EXPECT_TRUE(TuneFile()) << "no bel1.TMP in " << desktop().temp_dir()
+                          << " while the card runs; it holds:" << TempListing();
 
   std::optional<WindowGeometry> bubble = BubbleWindow();
   ASSERT_TRUE(bubble) << "no bubble window; windows titled \"Message\": "

@@ -1,4 +1,4 @@
-#include "wine_desktop.h"
+#include "windows/wine_desktop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -102,8 +102,8 @@ bool WineDesktop::StartServer() {
   }
   server_ = std::make_unique<Child>(
       std::vector<std::string>{xvfb_, "-displayfd", "3", "-screen", "0",
-                               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                               "-nolisten", "tcp"},
+                               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten",
+                               "tcp"},
       EnvChanges{}, "", dir_.File("xvfb.log"), fds[1]);
   close(fds[1]);
   std::string number = ReadDisplayNumber(fds[0], 20s);
@@ -145,8 +145,8 @@ bool WineDesktop::MakePrefix() {
   // With no window manager, Wine waits two seconds for one to withdraw each
   // window it hides; unmanaged windows are placed and removed directly.
   ToolResult managed = RunTool(
-      {wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f"},
-      env, 120s);
+      {wine_, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f"}, env,
+      120s);
   if (managed.status != 0) {
     problem_ = "wine reg add (X11 Driver Managed=N) ended with " + std::to_string(managed.status) + ": " +
                managed.output + managed.errors;
@@ -179,16 +179,15 @@ bool WineDesktop::ReadProbe(const std::string& probe_exe) {
     }
   }
   if (probe.status != 0 || !have_work_area || temp_dir_.empty())
-    problem_ = "the probe " + probe_exe + " ended with " + std::to_string(probe.status) + " and printed: " +
-               probe.output + probe.errors;
+    problem_ = "the probe " + probe_exe + " ended with " + std::to_string(probe.status) +
+               " and printed: " + probe.output + probe.errors;
   return problem_.empty();
 }
 
 std::unique_ptr<Child> WineDesktop::Start(const std::string& exe, const std::string& name) {
   std::string log = dir_.File(name + ".log");
   std::filesystem::remove(log);  // what this run prints, not an earlier one's
-  return std::make_unique<Child>(std::vector<std::string>{wine_, exe}, WineEnvironment(), log, log, -1,
-                                 dir_.path());
+  return std::make_unique<Child>(std::vector<std::string>{wine_, exe}, WineEnvironment(), log, log, -1, dir_.path());
 }
 
 std::string WineDesktop::Log(const std::string& name) const {
@@ -223,9 +222,9 @@ std::vector<WindowGeometry> WineDesktop::WindowsTitled(const std::string& title)
 }
 
 void WineDesktop::Click(int x, int y, int button) {
-  RunTool({xdotool_, "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click",
-           std::to_string(button)},
-          EnvChanges{{"DISPLAY", display_}}, 20s);
+  RunTool(
+      {xdotool_, "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", std::to_string(button)},
+      EnvChanges{{"DISPLAY", display_}}, 20s);
 }
 
 }  // namespace belvo::wine

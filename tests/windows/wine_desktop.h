@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "scratch_dir.h"
-#include "screen_pixels.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+#include "windows/screen_pixels.h"
 
 namespace belvo::wine {
 

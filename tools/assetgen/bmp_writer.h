@@ -4,18 +4,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "byte_writer.h"
-#include "image.h"
+#include "assetgen/byte_writer.h"
+#include "assetgen/image.h"
 
 namespace assetgen {
 
 struct InfoHeader {
-    std::int32_t width = 0;
-    std::int32_t height = 0;  // positive: rows stored bottom-up
-    std::uint16_t bit_count = 0;
-    std::uint32_t image_size = 0;
-    std::int32_t pels_per_meter = 0;
-    std::uint32_t colors_used = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // positive: rows stored bottom-up
+  std::uint16_t bit_count = 0;
+  std::uint32_t image_size = 0;
+  std::int32_t pels_per_meter = 0;
+  std::uint32_t colors_used = 0;
 };
 
 inline constexpr std::uint32_t kFileHeaderSize = 14;

@@ -2,7 +2,7 @@
 // round bokeh discs and a few glowing golden spots.
 #pragma once
 
-#include "canvas.h"
+#include "assetgen/canvas.h"
 
 namespace assetgen {
 

@@ -2,7 +2,7 @@
 // cloud with a trail of four shrinking circles towards the lower right.
 #pragma once
 
-#include "image.h"
+#include "assetgen/image.h"
 
 namespace assetgen {
 

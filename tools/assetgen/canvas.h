@@ -6,29 +6,29 @@
 #include <cstddef>
 #include <vector>
 
-#include "image.h"
-#include "shade_math.h"
+#include "assetgen/image.h"
+#include "assetgen/shade_math.h"
 
 namespace assetgen {
 
 struct Canvas {
-    int width = 0;
-    int height = 0;
-    std::vector<Color> colors;
-    std::vector<double> solid;
+  int width = 0;
+  int height = 0;
+  std::vector<Color> colors;
+  std::vector<double> solid;
 
-    Canvas(int w, int h)
-        : width(w), height(h), colors(static_cast<std::size_t>(w) * h), solid(static_cast<std::size_t>(w) * h, 0.0) {}
-    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+  Canvas(int w, int h)
+      : width(w), height(h), colors(static_cast<std::size_t>(w) * h), solid(static_cast<std::size_t>(w) * h, 0.0) {}
+  std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
 
-    // Opaque picture, rounded to bytes.
-    Image to_image() const {
-        Image image(width, height);
-        for (std::size_t i = 0; i < colors.size(); ++i) {
-            image.pixels[i] = {to_byte(colors[i].b), to_byte(colors[i].g), to_byte(colors[i].r), 255};
-        }
-        return image;
+  // Opaque picture, rounded to bytes.
+  Image to_image() const {
+    Image image(width, height);
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      image.pixels[i] = {to_byte(colors[i].b), to_byte(colors[i].g), to_byte(colors[i].r), 255};
     }
+    return image;
+  }
 };
 
 }  // namespace assetgen

@@ -1,4 +1,4 @@
-#include "heart.h"
+#include "assetgen/heart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,66 +16,66 @@ constexpr int kOutlineVertices = 1536;
 constexpr double kTipWidening = 7.0;
 
 Vec2 curve_point(double t) {
-    const double s = sine(t);
-    const double c = cosine(t);
-    const double c2 = c * c;
-    const double cos2 = 2.0 * c2 - 1.0;
-    const double cos3 = (4.0 * c2 - 3.0) * c;
-    const double cos4 = 8.0 * c2 * c2 - 8.0 * c2 + 1.0;
-    const double near_tip = 0.5 * (1.0 - c);
-    const double tip = kTipWidening * s * std::fabs(s) * near_tip * near_tip * near_tip * near_tip;
-    return {16.0 * s * s * s + tip, 13.0 * c - 5.0 * cos2 - 2.0 * cos3 - cos4};
+  const double s = sine(t);
+  const double c = cosine(t);
+  const double c2 = c * c;
+  const double cos2 = 2.0 * c2 - 1.0;
+  const double cos3 = (4.0 * c2 - 3.0) * c;
+  const double cos4 = 8.0 * c2 * c2 - 8.0 * c2 + 1.0;
+  const double near_tip = 0.5 * (1.0 - c);
+  const double tip = kTipWidening * s * std::fabs(s) * near_tip * near_tip * near_tip * near_tip;
+  return {16.0 * s * s * s + tip, 13.0 * c - 5.0 * cos2 - 2.0 * cos3 - cos4};
 }
 
 const std::vector<Vec2>& curve_vertices() {
-    static const std::vector<Vec2> vertices = [] {
-        std::vector<Vec2> v;
-        v.reserve(kOutlineVertices);
-        for (int k = 0; k < kOutlineVertices; ++k) {
-            v.push_back(curve_point(2.0 * kPi * k / kOutlineVertices));
-        }
-        return v;
-    }();
-    return vertices;
+  static const std::vector<Vec2> vertices = [] {
+    std::vector<Vec2> v;
+    v.reserve(kOutlineVertices);
+    for (int k = 0; k < kOutlineVertices; ++k) {
+      v.push_back(curve_point(2.0 * kPi * k / kOutlineVertices));
+    }
+    return v;
+  }();
+  return vertices;
 }
 
 struct Bounds {
-    double half_width, top, bottom;  // the curve is symmetric about x = 0
+  double half_width, top, bottom;  // the curve is symmetric about x = 0
 };
 
 const Bounds& curve_bounds() {
-    static const Bounds bounds = [] {
-        Bounds b{0.0, curve_vertices()[0].y, curve_vertices()[0].y};
-        for (const Vec2& v : curve_vertices()) {
-            b.half_width = std::max(b.half_width, std::fabs(v.x));
-            b.top = std::max(b.top, v.y);
-            b.bottom = std::min(b.bottom, v.y);
-        }
-        return b;
-    }();
-    return bounds;
+  static const Bounds bounds = [] {
+    Bounds b{0.0, curve_vertices()[0].y, curve_vertices()[0].y};
+    for (const Vec2& v : curve_vertices()) {
+      b.half_width = std::max(b.half_width, std::fabs(v.x));
+      b.top = std::max(b.top, v.y);
+      b.bottom = std::min(b.bottom, v.y);
+    }
+    return b;
+  }();
+  return bounds;
 }
 
 // Curve units -> pixels for a placement.
 struct CurveFrame {
-    double scale;  // pixels per curve unit
-    Vec2 origin;   // pixel position of curve (0, 0)
+  double scale;  // pixels per curve unit
+  Vec2 origin;   // pixel position of curve (0, 0)
 
-    explicit CurveFrame(const HeartPlacement& placement) {
-        scale = placement.width / (2.0 * curve_bounds().half_width);
-        const double middle_y = 0.5 * (curve_bounds().top + curve_bounds().bottom);
-        origin = {placement.centre.x, placement.centre.y + middle_y * scale};
-    }
-    Vec2 to_pixel(Vec2 c) const { return {origin.x + c.x * scale, origin.y - c.y * scale}; }
-    Vec2 to_curve(Vec2 p) const { return {(p.x - origin.x) / scale, (origin.y - p.y) / scale}; }
+  explicit CurveFrame(const HeartPlacement& placement) {
+    scale = placement.width / (2.0 * curve_bounds().half_width);
+    const double middle_y = 0.5 * (curve_bounds().top + curve_bounds().bottom);
+    origin = {placement.centre.x, placement.centre.y + middle_y * scale};
+  }
+  Vec2 to_pixel(Vec2 c) const { return {origin.x + c.x * scale, origin.y - c.y * scale}; }
+  Vec2 to_curve(Vec2 p) const { return {(p.x - origin.x) / scale, (origin.y - p.y) / scale}; }
 };
 
 double power(double base, int exponent) {
-    double result = 1.0;
-    for (int i = 0; i < exponent; ++i) {
-        result *= base;
-    }
-    return result;
+  double result = 1.0;
+  for (int i = 0; i < exponent; ++i) {
+    result *= base;
+  }
+  return result;
 }
 
 // The heart's surface as an inflated balloon: solve laplace(h) = -4 inside
@@ -84,26 +84,26 @@ double power(double base, int exponent) {
 // Smooth everywhere inside, unlike anything built from edge distances.
 // Fixed sweep count and order keep it reproducible.
 std::vector<double> inflate(const std::vector<double>& depth_px, int w, int h) {
-    const int n = std::max(w, h);
-    const double omega = 2.0 / (1.0 + sine(kPi / n));  // optimal SOR factor for an n-wide grid
-    const int sweeps = 3 * n;
-    std::vector<double> u(depth_px.size(), 0.0);
-    for (int sweep = 0; sweep < sweeps; ++sweep) {
-        for (int y = 1; y < h - 1; ++y) {
-            for (int x = 1; x < w - 1; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * w + x;
-                if (depth_px[i] <= 0.0) {
-                    continue;
-                }
-                const double target = 0.25 * (u[i - 1] + u[i + 1] + u[i - w] + u[i + w] + 4.0);
-                u[i] = u[i] + omega * (target - u[i]);
-            }
+  const int n = std::max(w, h);
+  const double omega = 2.0 / (1.0 + sine(kPi / n));  // optimal SOR factor for an n-wide grid
+  const int sweeps = 3 * n;
+  std::vector<double> u(depth_px.size(), 0.0);
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
+    for (int y = 1; y < h - 1; ++y) {
+      for (int x = 1; x < w - 1; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (depth_px[i] <= 0.0) {
+          continue;
         }
+        const double target = 0.25 * (u[i - 1] + u[i + 1] + u[i - w] + u[i + w] + 4.0);
+        u[i] = u[i] + omega * (target - u[i]);
+      }
     }
-    for (double& v : u) {
-        v = std::sqrt(std::max(v, 0.0));
-    }
-    return u;
+  }
+  for (double& v : u) {
+    v = std::sqrt(std::max(v, 0.0));
+  }
+  return u;
 }
 
 // Flattens the inflated surface a little so the heart reads as a glossy
@@ -111,122 +111,122 @@ std::vector<double> inflate(const std::vector<double>& depth_px, int w, int h) {
 constexpr double kHeightScale = 0.8;
 
 struct Normal {
-    double x, y, z;  // picture axes: x right, y down, z towards the viewer
+  double x, y, z;  // picture axes: x right, y down, z towards the viewer
 };
 
 // Colour of the heart at a point `c` in curve units. depth: curve units inside
 // the outline (negative outside); n: surface normal.
 Color shade_heart(Vec2 c, double depth, const Normal& n, double glow) {
-    // Body: light cherry at the upper left to deep crimson at the tip.
-    const Color light{250.0, 78.0, 96.0};
-    const Color middle{222.0, 20.0, 50.0};
-    const Color deep{138.0, 4.0, 30.0};
-    const double along = clamp01(0.5 - 0.034 * c.y + 0.012 * c.x);
-    Color color = along < 0.45 ? mix(light, middle, smoothstep(0.0, 0.45, along))
-                               : mix(middle, deep, smoothstep(0.45, 1.0, along));
+  // Body: light cherry at the upper left to deep crimson at the tip.
+  const Color light{250.0, 78.0, 96.0};
+  const Color middle{222.0, 20.0, 50.0};
+  const Color deep{138.0, 4.0, 30.0};
+  const double along = clamp01(0.5 - 0.034 * c.y + 0.012 * c.x);
+  Color color =
+      along < 0.45 ? mix(light, middle, smoothstep(0.0, 0.45, along)) : mix(middle, deep, smoothstep(0.45, 1.0, along));
 
-    // Lit from the upper left and a little in front.
-    const double l_len = std::sqrt(0.45 * 0.45 + 0.6 * 0.6 + 0.66 * 0.66);
-    const double lx = -0.45 / l_len, ly = -0.6 / l_len, lz = 0.66 / l_len;
-    const double lambert = std::max(0.0, n.x * lx + n.y * ly + n.z * lz);
-    color = scale(color, 0.7 + 0.42 * lambert);
+  // Lit from the upper left and a little in front.
+  const double l_len = std::sqrt(0.45 * 0.45 + 0.6 * 0.6 + 0.66 * 0.66);
+  const double lx = -0.45 / l_len, ly = -0.6 / l_len, lz = 0.66 / l_len;
+  const double lambert = std::max(0.0, n.x * lx + n.y * ly + n.z * lz);
+  color = scale(color, 0.7 + 0.42 * lambert);
 
-    // A darker rim all around, strongest right at the edge.
-    const double inside = std::max(depth, 0.0);
-    const double rim = 1.0 - smoothstep(0.0, 1.6, inside);
-    color = mix(color, scale(deep, 0.75), 0.4 * rim * rim);
+  // A darker rim all around, strongest right at the edge.
+  const double inside = std::max(depth, 0.0);
+  const double rim = 1.0 - smoothstep(0.0, 1.6, inside);
+  color = mix(color, scale(deep, 0.75), 0.4 * rim * rim);
 
-    // Specular: a broad soft bloom plus a tighter gloss, strongest on the
-    // left lobe (the light sits up there), kept off the very edge.
-    const double hz = lz + 1.0;
-    const double h_len = std::sqrt(lx * lx + ly * ly + hz * hz);
-    const double n_dot_h = std::max(0.0, (n.x * lx + n.y * ly + n.z * hz) / h_len);
-    const double left_lobe = mix(0.35, 1.0, 1.0 - smoothstep(-6.0, 4.0, c.x));
-    const double keep_in = smoothstep(0.3, 1.4, inside);
-    const double bloom = power(n_dot_h, 10);
-    const double gloss = smoothstep(0.962, 0.998, n_dot_h);
-    const double white = std::min(1.0, (0.32 * bloom + 0.8 * gloss) * left_lobe * keep_in);
+  // Specular: a broad soft bloom plus a tighter gloss, strongest on the
+  // left lobe (the light sits up there), kept off the very edge.
+  const double hz = lz + 1.0;
+  const double h_len = std::sqrt(lx * lx + ly * ly + hz * hz);
+  const double n_dot_h = std::max(0.0, (n.x * lx + n.y * ly + n.z * hz) / h_len);
+  const double left_lobe = mix(0.35, 1.0, 1.0 - smoothstep(-6.0, 4.0, c.x));
+  const double keep_in = smoothstep(0.3, 1.4, inside);
+  const double bloom = power(n_dot_h, 10);
+  const double gloss = smoothstep(0.962, 0.998, n_dot_h);
+  const double white = std::min(1.0, (0.32 * bloom + 0.8 * gloss) * left_lobe * keep_in);
 
-    // Light bounced back from below catches the lower-right rim.
-    const double turned = 1.0 - n.z;
-    const double facing = clamp01(0.6 * n.x + 0.8 * n.y);
-    const double bounce = turned * turned * facing * keep_in;
+  // Light bounced back from below catches the lower-right rim.
+  const double turned = 1.0 - n.z;
+  const double facing = clamp01(0.6 * n.x + 0.8 * n.y);
+  const double bounce = turned * turned * facing * keep_in;
 
-    color = mix(color, Color{255.0, 110.0, 130.0}, 0.35 * bounce);
-    color = mix(color, Color{255.0, 250.0, 252.0}, white);
+  color = mix(color, Color{255.0, 110.0, 130.0}, 0.35 * bounce);
+  color = mix(color, Color{255.0, 250.0, 252.0}, white);
 
-    // The beat frame: a touch brighter and warmer.
-    return {color.r * (1.0 + 0.07 * glow) + 10.0 * glow, color.g * (1.0 + 0.08 * glow) + 3.0 * glow,
-            color.b * (1.0 + 0.08 * glow) + 4.0 * glow};
+  // The beat frame: a touch brighter and warmer.
+  return {color.r * (1.0 + 0.07 * glow) + 10.0 * glow, color.g * (1.0 + 0.08 * glow) + 3.0 * glow,
+          color.b * (1.0 + 0.08 * glow) + 4.0 * glow};
 }
 
 }  // namespace
 
 double heart_height_for_width(double width) {
-    const Bounds& b = curve_bounds();
-    return width * (b.top - b.bottom) / (2.0 * b.half_width);
+  const Bounds& b = curve_bounds();
+  return width * (b.top - b.bottom) / (2.0 * b.half_width);
 }
 
 Outline heart_outline(const HeartPlacement& placement) {
-    const CurveFrame frame(placement);
-    std::vector<Vec2> pixels;
-    pixels.reserve(curve_vertices().size());
-    for (const Vec2& v : curve_vertices()) {
-        pixels.push_back(frame.to_pixel(v));
-    }
-    return Outline(std::move(pixels), std::max(4.0, placement.width / 24.0));
+  const CurveFrame frame(placement);
+  std::vector<Vec2> pixels;
+  pixels.reserve(curve_vertices().size());
+  for (const Vec2& v : curve_vertices()) {
+    pixels.push_back(frame.to_pixel(v));
+  }
+  return Outline(std::move(pixels), std::max(4.0, placement.width / 24.0));
 }
 
 Image render_heart(int frame_width, int frame_height, const HeartLook& look) {
-    HeartPlacement placement{{0.5 * frame_width, 0.5 * frame_height}, look.width};
-    if (look.snap_top) {
-        const double height = heart_height_for_width(look.width);
-        placement.centre.y = std::floor(0.5 * (frame_height - height) + 0.5) + 0.5 * height;
-    }
-    const CurveFrame frame(placement);
-    const Outline outline = heart_outline(placement);
-    const double reach = 10.0 * frame.scale + 2.0;  // deeper than the surface profile reaches
+  HeartPlacement placement{{0.5 * frame_width, 0.5 * frame_height}, look.width};
+  if (look.snap_top) {
+    const double height = heart_height_for_width(look.width);
+    placement.centre.y = std::floor(0.5 * (frame_height - height) + 0.5) + 0.5 * height;
+  }
+  const CurveFrame frame(placement);
+  const Outline outline = heart_outline(placement);
+  const double reach = 10.0 * frame.scale + 2.0;  // deeper than the surface profile reaches
 
-    const int w = frame_width, h = frame_height;
-    const std::size_t count = static_cast<std::size_t>(w) * h;
-    std::vector<double> depth_px(count);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            depth_px[i] = -outline.signed_distance({x + 0.5, y + 0.5}, reach);
-        }
+  const int w = frame_width, h = frame_height;
+  const std::size_t count = static_cast<std::size_t>(w) * h;
+  std::vector<double> depth_px(count);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      depth_px[i] = -outline.signed_distance({x + 0.5, y + 0.5}, reach);
     }
-    std::vector<double> height = inflate(depth_px, w, h);
-    for (double& v : height) {
-        v *= kHeightScale;
+  }
+  std::vector<double> height = inflate(depth_px, w, h);
+  for (double& v : height) {
+    v *= kHeightScale;
+  }
+
+  auto height_at = [&](int x, int y) {
+    return height[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+  };
+
+  Image image(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      const double gx = 0.5 * (height_at(x + 1, y) - height_at(x - 1, y));
+      const double gy = 0.5 * (height_at(x, y + 1) - height_at(x, y - 1));
+      const double len = std::sqrt(gx * gx + gy * gy + 1.0);
+      const Normal n{-gx / len, -gy / len, 1.0 / len};
+
+      const Vec2 c = frame.to_curve({x + 0.5, y + 0.5});
+      const Color color = shade_heart(c, depth_px[i] / frame.scale, n, look.glow);
+      Pixel& px = image.at(x, y);
+      px.a = to_byte(255.0 * clamp01(0.5 + depth_px[i] / look.edge_softness));
+      if (px.a == 0 && look.clear_hidden_color) {
+        continue;
+      }
+      px.r = to_byte(color.r);
+      px.g = to_byte(color.g);
+      px.b = to_byte(color.b);
     }
-
-    auto height_at = [&](int x, int y) {
-        return height[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
-    };
-
-    Image image(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            const double gx = 0.5 * (height_at(x + 1, y) - height_at(x - 1, y));
-            const double gy = 0.5 * (height_at(x, y + 1) - height_at(x, y - 1));
-            const double len = std::sqrt(gx * gx + gy * gy + 1.0);
-            const Normal n{-gx / len, -gy / len, 1.0 / len};
-
-            const Vec2 c = frame.to_curve({x + 0.5, y + 0.5});
-            const Color color = shade_heart(c, depth_px[i] / frame.scale, n, look.glow);
-            Pixel& px = image.at(x, y);
-            px.a = to_byte(255.0 * clamp01(0.5 + depth_px[i] / look.edge_softness));
-            if (px.a == 0 && look.clear_hidden_color) {
-                continue;
-            }
-            px.r = to_byte(color.r);
-            px.g = to_byte(color.g);
-            px.b = to_byte(color.b);
-        }
-    }
-    return image;
+  }
+  return image;
 }
 
 }  // namespace assetgen

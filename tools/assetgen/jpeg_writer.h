@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image.h"
+#include "assetgen/image.h"
 
 namespace assetgen {
 

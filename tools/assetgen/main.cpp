@@ -7,16 +7,16 @@
 #include <system_error>
 #include <vector>
 
-#include "bmp_writer.h"
-#include "bubble.h"
-#include "heart.h"
-#include "icon.h"
-#include "jpeg_writer.h"
-#include "kiss.h"
-#include "mask.h"
-#include "melody.h"
-#include "photo.h"
-#include "wav_writer.h"
+#include "assetgen/bmp_writer.h"
+#include "assetgen/bubble.h"
+#include "assetgen/heart.h"
+#include "assetgen/icon.h"
+#include "assetgen/jpeg_writer.h"
+#include "assetgen/kiss.h"
+#include "assetgen/mask.h"
+#include "assetgen/melody.h"
+#include "assetgen/photo.h"
+#include "assetgen/wav_writer.h"
 
 namespace {
 
@@ -28,55 +28,54 @@ constexpr double kEdgeSoftness = 1.4;  // px; a little softer than a plain 1 px 
 constexpr int kPhotoQuality = 90;
 
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "assetgen: cannot write %s\n", path.string().c_str());
-        return false;
-    }
-    return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "assetgen: cannot write %s\n", path.string().c_str());
+    return false;
+  }
+  return true;
 }
 
 std::vector<assetgen::Image> icon_images() {
-    std::vector<assetgen::Image> images;
-    for (int size : {48, 32, 16}) {
-        // Edge to edge with the top on a pixel boundary: at 16 px every pixel counts.
-        const assetgen::HeartLook look{
-            .width = static_cast<double>(size), .clear_hidden_color = true, .snap_top = true};
-        images.push_back(assetgen::render_heart(size, size, look));
-    }
-    return images;
+  std::vector<assetgen::Image> images;
+  for (int size : {48, 32, 16}) {
+    // Edge to edge with the top on a pixel boundary: at 16 px every pixel counts.
+    const assetgen::HeartLook look{.width = static_cast<double>(size), .clear_hidden_color = true, .snap_top = true};
+    images.push_back(assetgen::render_heart(size, size, look));
+  }
+  return images;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: assetgen OUTDIR\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "assetgen: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
-        return 1;
-    }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: assetgen OUTDIR\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "assetgen: cannot create %s: %s\n", dir.string().c_str(), ec.message().c_str());
+    return 1;
+  }
 
-    using namespace assetgen;
-    const HeartLook resting{.width = kHeartWidth, .edge_softness = kEdgeSoftness};
-    const HeartLook beating{.width = kHeartWidth * kBeatGrowth, .glow = 1.0, .edge_softness = kEdgeSoftness};
-    const Image rest = render_heart(kArtworkWidth, kArtworkHeight, resting);
-    const Image beat = render_heart(kArtworkWidth, kArtworkHeight, beating);
+  using namespace assetgen;
+  const HeartLook resting{.width = kHeartWidth, .edge_softness = kEdgeSoftness};
+  const HeartLook beating{.width = kHeartWidth * kBeatGrowth, .glow = 1.0, .edge_softness = kEdgeSoftness};
+  const Image rest = render_heart(kArtworkWidth, kArtworkHeight, resting);
+  const Image beat = render_heart(kArtworkWidth, kArtworkHeight, beating);
 
-    const bool ok = write_file(dir / "image1.bmp", encode_bmp32(rest)) &&
-                    write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
-                    write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
-                    write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
-                    write_file(dir / "main.ico", encode_ico(icon_images())) &&
-                    write_file(dir / "photo.jpg", encode_jpeg(render_photo(), kPhotoQuality)) &&
-                    write_file(dir / "kiss.wav", encode_wav_mono16(render_kiss(), kKissSampleRate)) &&
-                    write_file(dir / "melody.mid", render_melody());
-    return ok ? 0 : 1;
+  const bool ok = write_file(dir / "image1.bmp", encode_bmp32(rest)) &&
+                  write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
+                  write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
+                  write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
+                  write_file(dir / "main.ico", encode_ico(icon_images())) &&
+                  write_file(dir / "photo.jpg", encode_jpeg(render_photo(), kPhotoQuality)) &&
+                  write_file(dir / "kiss.wav", encode_wav_mono16(render_kiss(), kKissSampleRate)) &&
+                  write_file(dir / "melody.mid", render_melody());
+  return ok ? 0 : 1;
 }

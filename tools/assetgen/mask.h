@@ -2,7 +2,7 @@
 // a broad rim so the photo melts into the card.
 #pragma once
 
-#include "image.h"
+#include "assetgen/image.h"
 
 namespace assetgen {
 

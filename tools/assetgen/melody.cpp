@@ -1,33 +1,33 @@
-#include "melody.h"
+#include "assetgen/melody.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
-#include "smf_writer.h"
+#include "assetgen/smf_writer.h"
 
 namespace assetgen {
 namespace {
 
-constexpr std::uint16_t kDivision = 1536;                  // ticks per quarter note
-constexpr std::uint32_t kSixteenth = kDivision / 4;        // the sequencer's positions
+constexpr std::uint16_t kDivision = 1536;            // ticks per quarter note
+constexpr std::uint32_t kSixteenth = kDivision / 4;  // the sequencer's positions
 constexpr std::uint32_t kBars = 8;
 constexpr std::uint32_t kSixteenthsPerBar = 16;
 constexpr std::uint32_t kEndTick = kBars * kSixteenthsPerBar * kSixteenth;  // 49152
-constexpr std::uint32_t kQuarterMicroseconds = 720409;     // about 83.3 beats a minute
+constexpr std::uint32_t kQuarterMicroseconds = 720409;                      // about 83.3 beats a minute
 
 // One instrument's part. Notes are NAME+OCTAVE:SIXTEENTHS (C4 is middle C,
 // "b" after the letter flattens), chords are [A B C]:SIXTEENTHS, rests
 // r:SIXTEENTHS; "|" separates bars, and every bar must fill 16 sixteenths.
 // The loop plays from sixteenth 1, so nothing begins on the very first one.
 struct Part {
-    const char* name;
-    std::uint8_t program;  // General MIDI, counted from 0
-    std::uint8_t volume;
-    std::uint8_t pan;      // 64 is the middle
-    std::uint8_t velocity;
-    const char* notes;
+  const char* name;
+  std::uint8_t program;  // General MIDI, counted from 0
+  std::uint8_t volume;
+  std::uint8_t pan;  // 64 is the middle
+  std::uint8_t velocity;
+  const char* notes;
 };
 
 const Part kParts[] = {
@@ -56,101 +56,107 @@ const Part kParts[] = {
 };
 
 [[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "assetgen: melody: %s\n", why.c_str());
-    std::exit(1);
+  std::fprintf(stderr, "assetgen: melody: %s\n", why.c_str());
+  std::exit(1);
 }
 
 std::uint8_t midi_note(const std::string& name) {
-    static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') fail("bad note " + name);
-    int semitone = kSemitones[name[0] - 'A'];
-    std::size_t i = 1;
-    if (name[i] == 'b') { --semitone; ++i; }
-    else if (name[i] == '#') { ++semitone; ++i; }
-    const int octave = std::atoi(name.c_str() + i);
-    const int note = 12 * (octave + 1) + semitone;
-    if (note < 0 || note > 127) fail("note out of range " + name);
-    return static_cast<std::uint8_t>(note);
+  static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') fail("bad note " + name);
+  int semitone = kSemitones[name[0] - 'A'];
+  std::size_t i = 1;
+  if (name[i] == 'b') {
+    --semitone;
+    ++i;
+  } else if (name[i] == '#') {
+    ++semitone;
+    ++i;
+  }
+  const int octave = std::atoi(name.c_str() + i);
+  const int note = 12 * (octave + 1) + semitone;
+  if (note < 0 || note > 127) fail("note out of range " + name);
+  return static_cast<std::uint8_t>(note);
 }
 
 MidiEvent channel_message(std::uint32_t tick, std::uint8_t status, std::uint8_t a, std::uint8_t b) {
-    return {tick, {status, a, b}};
+  return {tick, {status, a, b}};
 }
 
 MidiTrack part_track(const Part& part, std::uint8_t channel) {
-    MidiTrack track;
-    track.end_tick = kEndTick;
-    const std::string name = part.name;
-    MidiEvent title{0, {0xFF, 0x03, static_cast<std::uint8_t>(name.size())}};
-    title.bytes.insert(title.bytes.end(), name.begin(), name.end());
-    track.events.push_back(title);
-    track.events.push_back({0, {static_cast<std::uint8_t>(0xC0 | channel), part.program}});
-    track.events.push_back(channel_message(0, 0xB0 | channel, 7, part.volume));
-    track.events.push_back(channel_message(0, 0xB0 | channel, 10, part.pan));
-    track.events.push_back(channel_message(0, 0xB0 | channel, 91, 48));  // a little hall
+  MidiTrack track;
+  track.end_tick = kEndTick;
+  const std::string name = part.name;
+  MidiEvent title{0, {0xFF, 0x03, static_cast<std::uint8_t>(name.size())}};
+  title.bytes.insert(title.bytes.end(), name.begin(), name.end());
+  track.events.push_back(title);
+  track.events.push_back({0, {static_cast<std::uint8_t>(0xC0 | channel), part.program}});
+  track.events.push_back(channel_message(0, 0xB0 | channel, 7, part.volume));
+  track.events.push_back(channel_message(0, 0xB0 | channel, 10, part.pan));
+  track.events.push_back(channel_message(0, 0xB0 | channel, 91, 48));  // a little hall
 
-    std::istringstream words(part.notes);
-    std::uint32_t position = 0;  // in sixteenths
-    std::uint32_t bar_start = 0;
-    bool first_bar = true;
-    for (std::string word; words >> word;) {
-        if (word == "|") {
-            if (!first_bar && position - bar_start != kSixteenthsPerBar)
-                fail(name + ": a bar of " + std::to_string(position - bar_start) + " sixteenths at " +
-                     std::to_string(bar_start));
-            first_bar = false;
-            bar_start = position;
-            continue;
-        }
-        // A chord's notes come as separate words: "[F3", "A3", "C4]:15".
-        std::vector<std::string> pitches;
-        if (word.front() == '[') {
-            word.erase(0, 1);
-            while (word.find(']') == std::string::npos) {
-                pitches.push_back(word);
-                if (!(words >> word)) fail(name + ": an open chord");
-            }
-            const std::size_t close = word.find(']');
-            pitches.push_back(word.substr(0, close));
-            word.erase(0, close + 1);
-        } else {
-            const std::size_t colon = word.find(':');
-            pitches.push_back(word.substr(0, colon));
-            word.erase(0, colon);
-        }
-        if (word.size() < 2 || word[0] != ':') fail(name + ": no length in " + word);
-        const std::uint32_t length = static_cast<std::uint32_t>(std::atoi(word.c_str() + 1));
-        if (length == 0) fail(name + ": a length of 0");
-        if (pitches.size() != 1 || pitches[0] != "r") {
-            for (const std::string& pitch : pitches) {
-                const std::uint8_t note = midi_note(pitch);
-                track.events.push_back(channel_message(position * kSixteenth, 0x90 | channel, note, part.velocity));
-                track.events.push_back(channel_message((position + length) * kSixteenth, 0x80 | channel, note, 0));
-            }
-        }
-        position += length;
+  std::istringstream words(part.notes);
+  std::uint32_t position = 0;  // in sixteenths
+  std::uint32_t bar_start = 0;
+  bool first_bar = true;
+  for (std::string word; words >> word;) {
+    if (word == "|") {
+      if (!first_bar && position - bar_start != kSixteenthsPerBar)
+        fail(name + ": a bar of " + std::to_string(position - bar_start) + " sixteenths at " +
+             std::to_string(bar_start));
+      first_bar = false;
+      bar_start = position;
+      continue;
     }
-    if (position != kBars * kSixteenthsPerBar) fail(name + ": the part is " + std::to_string(position) + " sixteenths");
-    return track;
+    // A chord's notes come as separate words: "[F3", "A3", "C4]:15".
+    std::vector<std::string> pitches;
+    if (word.front() == '[') {
+      word.erase(0, 1);
+      while (word.find(']') == std::string::npos) {
+        pitches.push_back(word);
+        if (!(words >> word)) fail(name + ": an open chord");
+      }
+      const std::size_t close = word.find(']');
+      pitches.push_back(word.substr(0, close));
+      word.erase(0, close + 1);
+    } else {
+      const std::size_t colon = word.find(':');
+      pitches.push_back(word.substr(0, colon));
+      word.erase(0, colon);
+    }
+    if (word.size() < 2 || word[0] != ':') fail(name + ": no length in " + word);
+    const std::uint32_t length = static_cast<std::uint32_t>(std::atoi(word.c_str() + 1));
+    if (length == 0) fail(name + ": a length of 0");
+    if (pitches.size() != 1 || pitches[0] != "r") {
+      for (const std::string& pitch : pitches) {
+        const std::uint8_t note = midi_note(pitch);
+        track.events.push_back(channel_message(position * kSixteenth, 0x90 | channel, note, part.velocity));
+        track.events.push_back(channel_message((position + length) * kSixteenth, 0x80 | channel, note, 0));
+      }
+    }
+    position += length;
+  }
+  if (position != kBars * kSixteenthsPerBar) fail(name + ": the part is " + std::to_string(position) + " sixteenths");
+  return track;
 }
 
 MidiTrack conductor_track() {
-    MidiTrack track;
-    track.end_tick = kEndTick;
-    track.events.push_back({0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}});  // 4/4
-    track.events.push_back({0, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(kQuarterMicroseconds >> 16),
-                                static_cast<std::uint8_t>(kQuarterMicroseconds >> 8),
-                                static_cast<std::uint8_t>(kQuarterMicroseconds)}});
-    return track;
+  MidiTrack track;
+  track.end_tick = kEndTick;
+  track.events.push_back({0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}});  // 4/4
+  track.events.push_back(
+      {0,
+       {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(kQuarterMicroseconds >> 16),
+        static_cast<std::uint8_t>(kQuarterMicroseconds >> 8), static_cast<std::uint8_t>(kQuarterMicroseconds)}});
+  return track;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> render_melody() {
-    std::vector<MidiTrack> tracks = {conductor_track()};
-    std::uint8_t channel = 0;
-    for (const Part& part : kParts) tracks.push_back(part_track(part, channel++));
-    return encode_smf(tracks, kDivision);
+  std::vector<MidiTrack> tracks = {conductor_track()};
+  std::uint8_t channel = 0;
+  for (const Part& part : kParts) tracks.push_back(part_track(part, channel++));
+  return encode_smf(tracks, kDivision);
 }
 
 }  // namespace assetgen

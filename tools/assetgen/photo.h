@@ -2,7 +2,7 @@
 // framed for the soft heart of the photo mask (its middle shows most).
 #pragma once
 
-#include "image.h"
+#include "assetgen/image.h"
 
 namespace assetgen {
 

@@ -7,28 +7,28 @@
 namespace assetgen {
 
 class RandomBits {
-public:
-    explicit RandomBits(std::uint64_t seed) : state_(seed) {}
+ public:
+  explicit RandomBits(std::uint64_t seed) : state_(seed) {}
 
-    std::uint64_t next() {
-        state_ += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+  std::uint64_t next() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
 
-    // Uniform in [0, 1), 53 bits.
-    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+  // Uniform in [0, 1), 53 bits.
+  double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
 
-    // Uniform in [lo, hi).
-    double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
+  // Uniform in [lo, hi).
+  double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
 
-    // Uniform in [-1, 1).
-    double signed_unit() { return 2.0 * unit() - 1.0; }
+  // Uniform in [-1, 1).
+  double signed_unit() { return 2.0 * unit() - 1.0; }
 
-private:
-    std::uint64_t state_;
+ private:
+  std::uint64_t state_;
 };
 
 }  // namespace assetgen

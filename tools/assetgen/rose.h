@@ -3,14 +3,14 @@
 // next one sits in it.
 #pragma once
 
-#include "canvas.h"
+#include "assetgen/canvas.h"
 
 namespace assetgen {
 
 struct RosePlacement {
-    Vec2 centre;
-    double radius = 0;  // of the outermost petals, across the picture
-    double tilt = 1;    // vertical squash of the view (1 = straight from above)
+  Vec2 centre;
+  double radius = 0;  // of the outermost petals, across the picture
+  double tilt = 1;    // vertical squash of the view (1 = straight from above)
 };
 
 void paint_rose(Canvas& canvas, const RosePlacement& rose);

@@ -10,14 +10,14 @@ namespace assetgen {
 inline constexpr double kPi = 3.14159265358979323846;
 
 struct Vec2 {
-    double x = 0.0;
-    double y = 0.0;
+  double x = 0.0;
+  double y = 0.0;
 };
 
 struct Color {
-    double r = 0.0;
-    double g = 0.0;
-    double b = 0.0;
+  double r = 0.0;
+  double g = 0.0;
+  double b = 0.0;
 };
 
 double clamp01(double v);

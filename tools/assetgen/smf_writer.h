@@ -7,13 +7,13 @@
 namespace assetgen {
 
 struct MidiEvent {
-    std::uint32_t tick = 0;              // absolute, in ticks of the file's division
-    std::vector<std::uint8_t> bytes;     // a channel message, or FF type len data for a meta event
+  std::uint32_t tick = 0;           // absolute, in ticks of the file's division
+  std::vector<std::uint8_t> bytes;  // a channel message, or FF type len data for a meta event
 };
 
 struct MidiTrack {
-    std::vector<MidiEvent> events;       // in any order; the writer sorts them stably by tick
-    std::uint32_t end_tick = 0;          // where the end-of-track event stands
+  std::vector<MidiEvent> events;  // in any order; the writer sorts them stably by tick
+  std::uint32_t end_tick = 0;     // where the end-of-track event stands
 };
 
 // Format 1: the first track is the conductor. Events at the same tick keep

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "icon_image.h"
+#include "display/x11/icon_image.h"
 
 namespace {
 

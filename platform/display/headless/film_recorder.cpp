@@ -1,9 +1,9 @@
-#include "film_recorder.h"
+#include "display/headless/film_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "png_file.h"
+#include "display/headless/png_file.h"
 
 namespace belvo::headless {
 

@@ -1,13 +1,13 @@
-#include "headless_display.h"
+#include "display/headless/headless_display.h"
 
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "desktop_events.h"
-#include "png_file.h"
-#include "trace.h"
+#include "user32/desktop_events.h"
+#include "display/headless/png_file.h"
+#include "core/trace.h"
 
 namespace belvo::headless {
 namespace {

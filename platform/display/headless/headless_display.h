@@ -15,10 +15,10 @@
 #include <mutex>
 #include <vector>
 
-#include "display.h"
-#include "film_recorder.h"
-#include "script.h"
-#include "virtual_screen.h"
+#include "core/display.h"
+#include "display/headless/film_recorder.h"
+#include "display/headless/script.h"
+#include "display/headless/virtual_screen.h"
 
 namespace belvo::headless {
 
@@ -32,7 +32,7 @@ struct HeadlessConfig {
   std::vector<ScriptAction> script;
 };
 
-class HeadlessDisplay : public Display {
+class HeadlessDisplay : public DisplayBackend {
  public:
   explicit HeadlessDisplay(HeadlessConfig config);
 

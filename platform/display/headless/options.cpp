@@ -1,4 +1,4 @@
-#include "options.h"
+#include "display/headless/options.h"
 
 #include <charconv>
 #include <cstdio>

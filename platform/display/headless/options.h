@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "headless_display.h"
+#include "display/headless/headless_display.h"
 
 namespace belvo::headless {
 

@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "display/headless/png_file.h"
 
 #include <png.h>
 
@@ -8,8 +8,8 @@
 
 namespace belvo::headless {
 
-bool WritePngRgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-                 std::string& error, bool fast) {
+bool WritePngRgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string& error,
+                 bool fast) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = std::strerror(errno);
@@ -37,8 +37,7 @@ bool WritePngRgb(const std::string& path, int width, int height, const std::vect
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3]));
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3]));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file) != 0) {

@@ -1,4 +1,4 @@
-#include "script.h"
+#include "display/headless/script.h"
 
 #include <charconv>
 #include <sstream>
@@ -47,8 +47,8 @@ std::optional<std::string> ParseLine(const std::vector<std::string>& words, Scri
   } else if (name == "workarea") {
     if (auto problem = Numbers(words, 4, numbers)) return problem;
     action.kind = ScriptAction::Kind::kWorkArea;
-    action.work_area = RECT{static_cast<LONG>(numbers[0]), static_cast<LONG>(numbers[1]),
-                            static_cast<LONG>(numbers[2]), static_cast<LONG>(numbers[3])};
+    action.work_area = RECT{static_cast<LONG>(numbers[0]), static_cast<LONG>(numbers[1]), static_cast<LONG>(numbers[2]),
+                            static_cast<LONG>(numbers[3])};
     if (action.work_area.left >= action.work_area.right || action.work_area.top >= action.work_area.bottom)
       return "the work area must have a right above its left and a bottom below its top";
   } else if (name == "shot" || name == "close" || name == "destroy") {

@@ -16,7 +16,7 @@ struct ScriptAction {
   enum class Kind { kLeftClick, kRightClick, kWorkArea, kShot, kClose, kDestroy };
   int64_t time_ms = 0;
   Kind kind = Kind::kLeftClick;
-  POINT point{};    // clicks
+  POINT point{};     // clicks
   RECT work_area{};  // workarea
   std::string text;  // shot: the file; close, destroy: the class
   int line = 0;

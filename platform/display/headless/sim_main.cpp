@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "headless_display.h"
-#include "options.h"
-#include "script.h"
-#include "trace.h"
-#include "virtual_output.h"
+#include "display/headless/headless_display.h"
+#include "display/headless/options.h"
+#include "display/headless/script.h"
+#include "core/trace.h"
+#include "audio/virtual_output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "virtual_screen.h"
+#include "display/headless/virtual_screen.h"
 
 #include <algorithm>
 #include <cstdint>

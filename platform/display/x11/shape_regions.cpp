@@ -1,4 +1,4 @@
-#include "shape_regions.h"
+#include "display/x11/shape_regions.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ std::vector<ShapeRect> KeptRegion(const uint8_t* alpha, int width, int height, u
   std::vector<ShapeRect> region;
   if (width <= 0 || height <= 0) return region;
   threshold = std::max<uint8_t>(threshold, 1);  // alpha 0 is never kept
-  std::vector<Run> band;  // the runs of the open band, which starts at band_top
+  std::vector<Run> band;                        // the runs of the open band, which starts at band_top
   std::vector<Run> runs;
   int band_top = 0;
   auto close_band = [&](int bottom) {

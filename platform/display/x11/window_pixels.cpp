@@ -1,4 +1,4 @@
-#include "window_pixels.h"
+#include "display/x11/window_pixels.h"
 
 #include <algorithm>
 #include <bit>

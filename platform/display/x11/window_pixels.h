@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display.h"
+#include "core/display.h"
 
 namespace belvo::x11 {
 

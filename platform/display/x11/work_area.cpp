@@ -1,4 +1,4 @@
-#include "work_area.h"
+#include "display/x11/work_area.h"
 
 #include <algorithm>
 

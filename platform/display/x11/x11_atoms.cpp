@@ -1,4 +1,4 @@
-#include "x11_atoms.h"
+#include "display/x11/x11_atoms.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "x11_display.h"
+#include "display/x11/x11_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -12,10 +12,10 @@
 #include <climits>
 #include <cstdio>
 
-#include "desktop_events.h"
-#include "resource_dpi.h"
-#include "work_area.h"
-#include "x11_properties.h"
+#include "user32/desktop_events.h"
+#include "display/x11/resource_dpi.h"
+#include "display/x11/work_area.h"
+#include "display/x11/x11_properties.h"
 
 namespace belvo::x11 {
 namespace {

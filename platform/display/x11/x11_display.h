@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "x11_atoms.h"
-#include "x11_window.h"
+#include "core/display.h"
+#include "display/x11/x11_atoms.h"
+#include "display/x11/x11_window.h"
 
 namespace belvo::x11 {
 
-class X11Display : public Display {
+class X11Display : public DisplayBackend {
  public:
   // Takes over an open connection; `program` names the windows in WM_CLASS.
   X11Display(::Display* connection, std::string program);

@@ -1,4 +1,4 @@
-#include "x11_errors.h"
+#include "display/x11/x11_errors.h"
 
 #include <X11/Xlib.h>
 
@@ -33,8 +33,7 @@ int OnProtocolError(::Display* display, XErrorEvent* error) {
 }
 
 int OnConnectionLost(::Display*) {
-  std::fprintf(stderr, "%s: lost the connection to the display \"%s\"\n", Program().c_str(),
-               DisplayName().c_str());
+  std::fprintf(stderr, "%s: lost the connection to the display \"%s\"\n", Program().c_str(), DisplayName().c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }

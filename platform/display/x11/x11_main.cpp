@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdl_output.h"
-#include "x11_display.h"
-#include "x11_errors.h"
+#include "audio/sdl_output.h"
+#include "display/x11/x11_display.h"
+#include "display/x11/x11_errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "x11_properties.h"
+#include "display/x11/x11_properties.h"
 
 #include <X11/Xatom.h>
 

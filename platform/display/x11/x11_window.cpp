@@ -1,4 +1,4 @@
-#include "x11_window.h"
+#include "display/x11/x11_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -9,9 +9,9 @@
 #include <bit>
 #include <climits>
 
-#include "icon_image.h"
-#include "icons.h"
-#include "x11_properties.h"
+#include "display/x11/icon_image.h"
+#include "user32/icons.h"
+#include "display/x11/x11_properties.h"
 
 namespace belvo::x11 {
 namespace {
@@ -190,10 +190,10 @@ void X11Window::Repaint(int x, int y, int width, int height) {
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (right <= x || bottom <= y) return;
-  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth),
-                               ZPixmap, 0, reinterpret_cast<char*>(picture_.pixels.data()),
-                               static_cast<unsigned>(picture_.width), static_cast<unsigned>(picture_.height), 32,
-                               picture_.width * 4);
+  XImage* image =
+      XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap, 0,
+                   reinterpret_cast<char*>(picture_.pixels.data()), static_cast<unsigned>(picture_.width),
+                   static_cast<unsigned>(picture_.height), 32, picture_.width * 4);
   if (image == nullptr) return;
   // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
   image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "window_pixels.h"
-#include "shape_regions.h"
-#include "x11_atoms.h"
+#include "core/display.h"
+#include "display/x11/window_pixels.h"
+#include "display/x11/shape_regions.h"
+#include "display/x11/x11_atoms.h"
 
 namespace belvo::x11 {
 

@@ -1,14 +1,14 @@
-#include "asset_checks.h"
+#include "rcembed/src/asset_checks.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "bitmap_file.h"
-#include "dib.h"
-#include "icon_file.h"
-#include "jpeg_info.h"
-#include "midi_info.h"
-#include "wave_info.h"
+#include "rcembed/src/bitmap_file.h"
+#include "rcembed/src/dib.h"
+#include "rcembed/src/icon_file.h"
+#include "rcembed/src/jpeg_info.h"
+#include "rcembed/src/midi_info.h"
+#include "rcembed/src/wave_info.h"
 
 namespace rcembed {
 namespace {

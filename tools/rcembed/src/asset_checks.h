@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_reader.h"
-#include "catalogue.h"
+#include "rcembed/src/byte_reader.h"
+#include "rcembed/src/catalogue.h"
 
 namespace rcembed {
 

@@ -1,8 +1,8 @@
-#include "bitmap_file.h"
+#include "rcembed/src/bitmap_file.h"
 
 #include <string>
 
-#include "dib.h"
+#include "rcembed/src/dib.h"
 
 namespace rcembed {
 

@@ -1,4 +1,4 @@
-#include "catalogue.h"
+#include "rcembed/src/catalogue.h"
 
 #include <algorithm>
 

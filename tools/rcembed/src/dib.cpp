@@ -1,4 +1,4 @@
-#include "dib.h"
+#include "rcembed/src/dib.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "rcembed/src/file_io.h"
 
 #include <cerrno>
 #include <cstring>

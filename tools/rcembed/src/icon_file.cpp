@@ -1,4 +1,4 @@
-#include "icon_file.h"
+#include "rcembed/src/icon_file.h"
 
 #include <string>
 

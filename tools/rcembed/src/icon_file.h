@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "byte_reader.h"
-#include "parsed.h"
+#include "rcembed/src/byte_reader.h"
+#include "rcembed/src/parsed.h"
 
 namespace rcembed {
 

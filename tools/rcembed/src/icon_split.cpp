@@ -1,4 +1,4 @@
-#include "icon_split.h"
+#include "rcembed/src/icon_split.h"
 
 namespace rcembed {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "icon_file.h"
+#include "rcembed/src/icon_file.h"
 
 namespace rcembed {
 

@@ -1,4 +1,4 @@
-#include "jpeg_info.h"
+#include "rcembed/src/jpeg_info.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_reader.h"
-#include "parsed.h"
+#include "rcembed/src/byte_reader.h"
+#include "rcembed/src/parsed.h"
 
 namespace rcembed {
 

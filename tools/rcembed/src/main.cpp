@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "file_io.h"
-#include "problem.h"
-#include "rc_parser.h"
-#include "resource_builder.h"
-#include "source_writer.h"
+#include "rcembed/src/file_io.h"
+#include "rcembed/src/problem.h"
+#include "rcembed/src/rc_parser.h"
+#include "rcembed/src/resource_builder.h"
+#include "rcembed/src/source_writer.h"
 
 namespace fs = std::filesystem;
 

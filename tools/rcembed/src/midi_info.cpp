@@ -1,4 +1,4 @@
-#include "midi_info.h"
+#include "rcembed/src/midi_info.h"
 
 #include <optional>
 #include <string>

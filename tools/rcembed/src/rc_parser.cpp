@@ -1,4 +1,4 @@
-#include "rc_parser.h"
+#include "rcembed/src/rc_parser.h"
 
 #include <algorithm>
 #include <array>

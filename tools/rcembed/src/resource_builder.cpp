@@ -1,11 +1,11 @@
-#include "resource_builder.h"
+#include "rcembed/src/resource_builder.h"
 
 #include <filesystem>
 
-#include "asset_checks.h"
-#include "bitmap_file.h"
-#include "icon_file.h"
-#include "icon_split.h"
+#include "rcembed/src/asset_checks.h"
+#include "rcembed/src/bitmap_file.h"
+#include "rcembed/src/icon_file.h"
+#include "rcembed/src/icon_split.h"
 
 namespace rcembed {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "problem.h"
-#include "rc_parser.h"
-#include "resource_item.h"
+#include "rcembed/src/problem.h"
+#include "rcembed/src/rc_parser.h"
+#include "rcembed/src/resource_item.h"
 
 namespace rcembed {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "resource_item.h"
+#include "rcembed/src/resource_item.h"
 
 namespace rcembed {
 

@@ -1,4 +1,4 @@
-#include "wave_info.h"
+#include "rcembed/src/wave_info.h"
 
 #include <algorithm>
 #include <string>

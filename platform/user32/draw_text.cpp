@@ -1,4 +1,4 @@
-// DrawTextA: code page 1251 text, wrapped and centred, anti-aliased into
+// DrawTextA (user32 exports it, over gdi32's fonts): code page 1251 text, wrapped and centred, anti-aliased into
 // the 32-bit bitmap of a memory context.
 //
 // Measuring (DT_CALCRECT) and drawing lay lines out the same way, so the
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "code_page_1251.h"
-#include "fonts.h"
-#include "gdi_objects.h"
-#include "line_breaking.h"
+#include "gdi32/code_page_1251.h"
+#include "gdi32/fonts.h"
+#include "gdi32/gdi_objects.h"
+#include "gdi32/line_breaking.h"
 #include "win32.h"
 
 namespace belvo::gdi {
@@ -62,8 +62,8 @@ void Paint(Bitmap& bitmap, const Area& clip, const GlyphCoverage& glyph, COLORRE
   }
 }
 
-void Draw(const DeviceContext& context, Bitmap& bitmap, SizedFace& face, std::u32string_view text,
-          const Layout& layout, const RECT& rect, UINT format) {
+void Draw(const DeviceContext& context, Bitmap& bitmap, SizedFace& face, std::u32string_view text, const Layout& layout,
+          const RECT& rect, UINT format) {
   Area clip{std::max(0, static_cast<int>(rect.left)), std::max(0, static_cast<int>(rect.top)),
             std::min(bitmap.width, static_cast<int>(rect.right)),
             std::min(bitmap.height, static_cast<int>(rect.bottom))};
@@ -93,7 +93,8 @@ extern "C" int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UI
   Font* font = Find<Font>(context->font);
   if (font == nullptr) font = Find<Font>(DefaultFont());
   SizedFace* face = font->Face();
-  std::u32string characters = DecodeCp1251(std::string_view(text, length < 0 ? std::strlen(text) : static_cast<size_t>(length)));
+  std::u32string characters =
+      DecodeCp1251(std::string_view(text, length < 0 ? std::strlen(text) : static_cast<size_t>(length)));
 
   Layout layout;
   if (face != nullptr) layout = LayOut(*face, characters, *rect, format);
