@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "win32.h"
 
@@ -30,10 +33,20 @@ PixelHeight HeightOf(const LogicalFont& request) {
   return {static_cast<int>(magnitude), request.height > 0};
 }
 
+// The font configuration is asked once per face, weight and alphabet: a
+// card creates the same font for every bubble it draws.
+const FontFile& CachedFontFile(const FaceWish& wish) {
+  static auto* found = new std::map<std::tuple<std::string, int, bool>, FontFile>();  // lives until the process ends
+  auto key = std::make_tuple(wish.family, wish.weight, wish.cyrillic);
+  auto it = found->find(key);
+  if (it == found->end()) it = found->emplace(key, LookUpFontFile(wish)).first;
+  return it->second;
+}
+
 std::unique_ptr<Font> MakeFont(const LogicalFont& request) {
   auto font = std::make_unique<Font>();
   font->request = request;
-  font->file = LookUpFontFile({request.face, request.weight, request.char_set == RUSSIAN_CHARSET});
+  font->file = CachedFontFile({request.face, request.weight, request.char_set == RUSSIAN_CHARSET});
   return font;
 }
 
