@@ -4,7 +4,9 @@
 // sound, and a run that records its mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,39 @@ TEST(MelodyRoad, AudioRecordsTheMixToTheRunsEnd) {
       loud += sample > 1000 || sample < -1000;
     }
     EXPECT_GT(loud, 1000) << c.what << ": the tune is in it";
+  }
+}
+
+// Without a SoundFont the layer says so in one line, once, naming the cause;
+// the card goes on.
+TEST(MelodyRoad, ASoundFontMissingOrRefusedIsOneLine) {
+  ScratchDir dir;
+  const std::string real = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  const std::string whole = ReadFile(real);
+  ASSERT_GT(whole.size(), 100000u) << "timgm6mb-soundfont is not installed";
+  WriteFile(dir.File("damaged.sf2"), whole.substr(0, whole.size() / 2));
+  struct Case {
+    std::string soundfont;
+    const char* line;  // the start of the one line; nullptr: nothing said
+  };
+  const Case cases[] = {
+      {real, nullptr},
+      {dir.File("damaged.sf2"), "belvo3-sim: FluidSynth refuses the SoundFont "},
+      {dir.File("gone.sf2"), "belvo3-sim: BELVO_SOUNDFONT names "},
+  };
+  for (const Case& c : cases) {
+    setenv("BELVO_SOUNDFONT", c.soundfont.c_str(), 1);
+    const std::string wav = dir.File("mix.wav");
+    SimResult run = RunSim({"--until", "9000", "--audio", wav}, "3000 lclick 959 940\n");
+    unsetenv("BELVO_SOUNDFONT");
+    ASSERT_EQ(run.exit_status, 0) << c.soundfont << ": " << run.error_output;
+    if (c.line == nullptr) {
+      EXPECT_EQ(run.error_output, "") << c.soundfont;
+    } else {
+      EXPECT_EQ(run.error_output.rfind(c.line, 0), 0u) << run.error_output;
+      EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1) << run.error_output;
+      EXPECT_EQ(run.error_output.back(), '\n');
+    }
   }
 }
 
