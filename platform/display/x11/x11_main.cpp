@@ -8,6 +8,7 @@
 #include "audio/sdl_output.h"
 #include "display/x11/x11_display.h"
 #include "display/x11/x11_errors.h"
+#include "user32/session_end.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ bool AsksForHelp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  belvo::user32::WatchSessionEndSignals();  // before any thread: SIGTERM, SIGINT, SIGHUP close the card
   if (AsksForHelp(argc, argv)) {
     std::printf("usage: %s\nShows the card on the X11 display named by DISPLAY; it takes no options.\n", kProgram);
     return 0;
@@ -33,12 +35,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot open display \"%s\"\n", kProgram, name != nullptr ? name : "");
     return 1;
   }
-  belvo::x11::InstallErrorHandlers(kProgram, DisplayString(connection));
+  belvo::x11::InstallErrorHandlers(connection, kProgram);
 
   static belvo::x11::X11Display display(connection, kProgram);
   belvo::SetDisplay(&display);
   // The tune and the kiss go to the sound device; without one the card is silent.
   static belvo::audio::SdlOutput sound;
   belvo::audio::SetOutput(&sound);
-  return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
+  return belvo::x11::FinalStatus(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW));
 }
