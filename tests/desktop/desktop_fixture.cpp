@@ -84,14 +84,15 @@ std::vector<Window> DesktopTest::WindowsOfClass(const std::string& class_name) {
   return windows;
 }
 
-std::optional<Window> DesktopTest::WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout) {
+std::optional<Window> DesktopTest::WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout,
+                                                 bool mapped) {
   std::optional<Window> window;
   WaitUntil(
       [&] {
         // A window appears when it is mapped: the card creates it, opens its
         // tune (the sound device may take a moment) and only then shows it.
         std::vector<Window> windows = WindowsOfClass(class_name);
-        if (!windows.empty() && GeometryOf(windows.front()).mapped) window = windows.front();
+        if (!windows.empty() && (!mapped || GeometryOf(windows.front()).mapped)) window = windows.front();
         return window.has_value();
       },
       timeout);

@@ -58,8 +58,10 @@ class DesktopTest : public ::testing::Test {
   std::string CardErrors(const std::string& name = "card") const;
   std::string RuntimeFile(const std::string& name) const { return runtime_ + "/" + name; }
 
-  // The first window whose WM_CLASS class is `class_name`, once there is one.
-  std::optional<Window> WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout = 10s);
+  // The first window whose WM_CLASS class is `class_name`, once there is one
+  // (mapped, unless `mapped` is false: a window that shows nothing is not).
+  std::optional<Window> WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout = 10s,
+                                      bool mapped = true);
   std::vector<Window> WindowsOfClass(const std::string& class_name);
   Geometry GeometryOf(Window window);
   std::string Property(Window window, const std::string& name);  // xprop's line, or ""
