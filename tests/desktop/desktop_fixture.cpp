@@ -58,11 +58,13 @@ std::string DesktopTest::Tool(const std::string& name, const std::string& packag
   return path;
 }
 
-std::unique_ptr<Child> DesktopTest::StartCard(const std::string& name) {
+std::unique_ptr<Child> DesktopTest::StartCard(const std::string& name, const EnvChanges& extra_env) {
   // Read only by a sanitized build of belvo3.
   EnvChanges env{{"DISPLAY", server_.name()},
                  {"XDG_RUNTIME_DIR", runtime_},
                  {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+  env["GDK_SCALE"] = std::nullopt;  // the desktop's scale is the test's to set
+  for (const auto& [variable, value] : extra_env) env[variable] = value;
   return std::make_unique<Child>(std::vector<std::string>{BELVO3}, env, dir_.File(name + ".stdout"),
                                  dir_.File(name + ".stderr"));
 }

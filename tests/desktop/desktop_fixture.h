@@ -46,6 +46,8 @@ struct Geometry {
 
 class DesktopTest : public ::testing::Test {
  protected:
+  DesktopTest() = default;
+  explicit DesktopTest(const std::string& screen_size) : server_(screen_size) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -54,7 +56,7 @@ class DesktopTest : public ::testing::Test {
 
   // xcompmgr, once it has taken the screen (a failure when it cannot run).
   void StartCompositor();
-  std::unique_ptr<Child> StartCard(const std::string& name = "card");
+  std::unique_ptr<Child> StartCard(const std::string& name = "card", const EnvChanges& extra_env = {});
   std::string CardErrors(const std::string& name = "card") const;
   std::string RuntimeFile(const std::string& name) const { return runtime_ + "/" + name; }
 
