@@ -1,4 +1,4 @@
-// Small asset files built in memory for the rcembed tests: each builder makes
+// Small asset files built in memory for the asset check tests: each builder makes
 // a file that matches the catalogue by default, and its options break it.
 #pragma once
 
