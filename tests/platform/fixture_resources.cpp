@@ -59,6 +59,11 @@ const std::vector<unsigned char> kTruncated = [] {
 const std::vector<unsigned char> kIconImage = MakePackedDib(2, 4, 32, {}, std::vector<unsigned char>(16 + 8, 0));
 const std::vector<unsigned char> kIconGroup = {
     0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0, static_cast<unsigned char>(kIconImage.size()), 0, 0, 0, 7, 0};
+// A packed DIB whose height is INT_MIN: refused, never allocated.
+const std::vector<unsigned char> kHostile = {0x28, 0x00, 0x00, 0x00, 0xdf, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0x00, 0x80, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0xff, 0x71, 0x2a, 0x2f,
+                                             0x00, 0x20, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x34, 0x00};
 const unsigned char kSound[] = "RIFF";
 const std::vector<unsigned char> kSmack = wave_fixture::KissWave(wave_fixture::kSmackSamples);
 
@@ -69,6 +74,7 @@ const std::vector<uint8_t> kRes = belvo::formats::WriteResFile({
     {ResNumber(2), ResName("TRUECOLOUR"), 0x0409, 0x1030, kTrueColour},
     {ResNumber(2), ResName("PALETTE"), 0x0409, 0x1030, kPalette},
     {ResNumber(2), ResName("TRUNCATED"), 0x0409, 0x1030, kTruncated},
+    {ResNumber(2), ResName("HOSTILE"), 0x0409, 0x1030, kHostile},
     {ResNumber(3), ResNumber(7), 0x0409, 0x1010, kIconImage},
     {ResNumber(14), ResName("MAIN"), 0x0409, 0x1030, kIconGroup},
     {ResName("WAVE"), ResName("KISS"), 0x0409, 0x1030, {kSound, 4}},
