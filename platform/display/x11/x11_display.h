@@ -21,6 +21,7 @@
 
 #include "core/display.h"
 #include "display/x11/x11_atoms.h"
+#include "display/x11/x11_errors.h"
 #include "display/x11/x11_window.h"
 
 namespace belvo::x11 {
@@ -46,6 +47,7 @@ class X11Display : public DisplayBackend {
 
   void Wait(int64_t deadline_ms) override;
   void Wake() override;
+  int ExitStatus(int card_status) override { return FinalStatus(card_status); }
 
  private:
   // Handles every event already received; true when any of them reached
@@ -68,6 +70,7 @@ class X11Display : public DisplayBackend {
   Atoms atoms_;
   WindowContext context_;
   int wake_fd_ = -1;
+  bool session_ended_ = false;  // after a lost connection
   std::chrono::steady_clock::time_point start_;
   int randr_event_base_ = -1;  // -1: no RandR
   RECT root_{};                // the whole root window, in its pixels
