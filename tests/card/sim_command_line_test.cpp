@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "support/child_process.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
@@ -59,6 +60,14 @@ TEST(SimCommandLine, BadOptionsAreRefused) {
     EXPECT_EQ(run.exit_status, 2) << arguments[0];
     EXPECT_EQ(run.error_output.rfind("belvo3-sim: ", 0), 0u) << run.error_output;
   }
+}
+
+// --version answers on standard output and runs nothing.
+TEST(SimCommandLine, VersionNamesTheProgramAndItsVersion) {
+  ToolResult run = RunTool({BELVO_SIM, "--version"}, {}, 10s);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "belvo3-sim " BELVO_VERSION "\n");
+  EXPECT_EQ(run.errors, "");
 }
 
 // Reads a PNG into RGB rows; false when it is not one.

@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("belvo3-sim " BELVO_VERSION);
+    return 0;
+  }
 
   HeadlessConfig config = options.display;
   if (!options.script_path.empty()) {

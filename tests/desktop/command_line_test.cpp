@@ -1,0 +1,56 @@
+// belvo3's command line: --help and --version answer and end without a
+// display; anything else is refused with the usage; nothing at all starts
+// the card (the other desktop tests).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+
+namespace belvo::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CommandLine, AnswersWithoutADisplayOrRefusesWithTheUsage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;        // all of standard output
+    std::string errors_start;  // how standard error starts
+  };
+  const std::string usage = "usage: belvo3 [--help | --version]\n";
+  const Case cases[] = {
+      {{"--version"}, 0, "belvo3 " BELVO_VERSION "\n", ""},
+      {{"--help"}, 0, usage + "Shows the card on the X11 display named by DISPLAY.\n", ""},
+      {{"--bogus"}, 2, "", "belvo3: unexpected argument '--bogus'\n" + usage},
+      {{"--version", "--bogus"}, 2, "", "belvo3: unexpected argument '--bogus'\n" + usage},
+      {{""}, 2, "", "belvo3: unexpected argument ''\n" + usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    belvo::testing::ScratchDir dir;
+    std::string runtime = dir.File("runtime");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    // No display to open: a program that tried would end with status 1.
+    std::vector<std::string> argv{BELVO3};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    belvo::testing::ToolResult run = belvo::testing::RunTool(
+        argv, {{"XDG_RUNTIME_DIR", runtime}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}, 10s);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.output);
+    if (c.errors_start.empty())
+      EXPECT_EQ(run.errors, "");
+    else
+      EXPECT_TRUE(run.errors.starts_with(c.errors_start)) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "nothing of the card may have started";
+  }
+}
+
+}  // namespace
+}  // namespace belvo::desktop
