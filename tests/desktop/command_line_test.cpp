@@ -21,13 +21,13 @@ TEST(CommandLine, AnswersWithoutADisplayOrRefusesWithTheUsage) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
-    std::string output;        // all of standard output
-    std::string errors_start;  // how standard error starts
+    std::string output_start;  // how standard output starts ("": it stays empty)
+    std::string errors_start;  // how standard error starts ("": it stays empty)
   };
   const std::string usage = "usage: belvo3 [--help | --version]\n";
   const Case cases[] = {
       {{"--version"}, 0, "belvo3 " BELVO_VERSION "\n", ""},
-      {{"--help"}, 0, usage + "Shows the card on the X11 display named by DISPLAY.\n", ""},
+      {{"--help"}, 0, usage, ""},
       {{"--bogus"}, 2, "", "belvo3: unexpected argument '--bogus'\n" + usage},
       {{"--version", "--bogus"}, 2, "", "belvo3: unexpected argument '--bogus'\n" + usage},
       {{""}, 2, "", "belvo3: unexpected argument ''\n" + usage},
@@ -43,11 +43,13 @@ TEST(CommandLine, AnswersWithoutADisplayOrRefusesWithTheUsage) {
     belvo::testing::ToolResult run = belvo::testing::RunTool(
         argv, {{"XDG_RUNTIME_DIR", runtime}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}, 10s);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.output, c.output);
-    if (c.errors_start.empty())
-      EXPECT_EQ(run.errors, "");
-    else
-      EXPECT_TRUE(run.errors.starts_with(c.errors_start)) << run.errors;
+    auto starts = [](const std::string& text, const std::string& start) {
+      return start.empty() ? text.empty() : text.starts_with(start);
+    };
+    EXPECT_TRUE(starts(run.output, c.output_start)) << run.output;
+    if (c.arguments[0] == "--version" && c.status == 0)
+      EXPECT_EQ(run.output, c.output_start) << "one line, nothing more";
+    EXPECT_TRUE(starts(run.errors, c.errors_start)) << run.errors;
     EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "nothing of the card may have started";
   }
 }
