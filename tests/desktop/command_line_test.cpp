@@ -47,8 +47,9 @@ TEST(CommandLine, AnswersWithoutADisplayOrRefusesWithTheUsage) {
       return start.empty() ? text.empty() : text.starts_with(start);
     };
     EXPECT_TRUE(starts(run.output, c.output_start)) << run.output;
-    if (c.arguments[0] == "--version" && c.status == 0)
+    if (c.arguments[0] == "--version" && c.status == 0) {
       EXPECT_EQ(run.output, c.output_start) << "one line, nothing more";
+    }
     EXPECT_TRUE(starts(run.errors, c.errors_start)) << run.errors;
     EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "nothing of the card may have started";
   }
