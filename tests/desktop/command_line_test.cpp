@@ -55,5 +55,16 @@ TEST(CommandLine, AnswersWithoutADisplayOrRefusesWithTheUsage) {
   }
 }
 
+// An answer that cannot be written is not an answer given.
+TEST(CommandLine, AnswerThatCannotBeWrittenEndsWithStatusOne) {
+  belvo::testing::ScratchDir dir;
+  belvo::testing::Child belvo3({BELVO3, "--version"}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                               "/dev/full", dir.File("stderr"));
+  std::optional<belvo::testing::Ending> ending = belvo3.WaitFor(10s);
+  ASSERT_TRUE(ending);
+  EXPECT_EQ(ending->status, 1);
+  EXPECT_EQ(belvo::testing::ReadFile(dir.File("stderr")), "belvo3: cannot write the answer: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace belvo::desktop
