@@ -8,10 +8,10 @@ using belvo::formats::ByteWriter;
 using belvo::formats::kBmpFileHeaderSize;
 using belvo::formats::kInfoHeaderSize;
 
-void write_bgra_rows_bottom_up(ByteWriter& out, const Image& image) {
+void WriteBgraRowsBottomUp(ByteWriter& out, const Image& image) {
   for (int y = image.height - 1; y >= 0; --y) {
     for (int x = 0; x < image.width; ++x) {
-      const Pixel& p = image.at(x, y);
+      const Pixel& p = image.At(x, y);
       out.U8(p.b);
       out.U8(p.g);
       out.U8(p.r);
@@ -20,7 +20,7 @@ void write_bgra_rows_bottom_up(ByteWriter& out, const Image& image) {
   }
 }
 
-std::vector<std::uint8_t> encode_bmp32(const Image& image) {
+std::vector<std::uint8_t> EncodeBmp32(const Image& image) {
   const std::uint32_t pixel_bytes = 4u * static_cast<std::uint32_t>(image.width * image.height);
   const std::uint32_t offset = kBmpFileHeaderSize + kInfoHeaderSize;
   ByteWriter out;
@@ -30,11 +30,11 @@ std::vector<std::uint8_t> encode_bmp32(const Image& image) {
                                        .bits_per_pixel = 32,
                                        .image_size = pixel_bytes,
                                        .pels_per_meter = kPelsPerMeter72Dpi});
-  write_bgra_rows_bottom_up(out, image);
+  WriteBgraRowsBottomUp(out, image);
   return out.Take();
 }
 
-std::vector<std::uint8_t> encode_bmp8_grey(const GreyImage& image) {
+std::vector<std::uint8_t> EncodeBmp8Grey(const GreyImage& image) {
   constexpr std::uint32_t kPaletteEntries = 256;
   const int stride = (image.width + 3) / 4 * 4;
   const std::uint32_t pixel_bytes = static_cast<std::uint32_t>(stride * image.height);
@@ -55,7 +55,7 @@ std::vector<std::uint8_t> encode_bmp8_grey(const GreyImage& image) {
     out.U8(0);
   }
   for (int y = image.height - 1; y >= 0; --y) {
-    for (int x = 0; x < stride; ++x) out.U8(x < image.width ? image.at(x, y) : 0);
+    for (int x = 0; x < stride; ++x) out.U8(x < image.width ? image.At(x, y) : 0);
   }
   return out.Take();
 }

@@ -13,12 +13,12 @@ namespace assetgen {
 inline constexpr std::int32_t kPelsPerMeter72Dpi = 2835;
 
 // 32-bit BGRA rows, bottom row first (32-bit rows never need padding).
-void write_bgra_rows_bottom_up(belvo::formats::ByteWriter& out, const Image& image);
+void WriteBgraRowsBottomUp(belvo::formats::ByteWriter& out, const Image& image);
 
 // A complete 32-bit .bmp with straight alpha.
-std::vector<std::uint8_t> encode_bmp32(const Image& image);
+std::vector<std::uint8_t> EncodeBmp32(const Image& image);
 
 // A complete 8-bit .bmp whose palette is a grey ramp, so each index is its grey value.
-std::vector<std::uint8_t> encode_bmp8_grey(const GreyImage& image);
+std::vector<std::uint8_t> EncodeBmp8Grey(const GreyImage& image);
 
 }  // namespace assetgen

@@ -9,6 +9,6 @@
 namespace assetgen {
 
 // Images are stored in the order given; each must be square and at most 256 px.
-std::vector<std::uint8_t> encode_ico(const std::vector<Image>& images);
+std::vector<std::uint8_t> EncodeIco(const std::vector<Image>& images);
 
 }  // namespace assetgen

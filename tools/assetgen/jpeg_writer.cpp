@@ -4,7 +4,7 @@
 
 namespace assetgen {
 
-std::vector<std::uint8_t> encode_jpeg(const Image& image, int quality) {
+std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
   for (const Pixel& p : image.pixels) {

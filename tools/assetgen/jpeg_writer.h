@@ -9,6 +9,6 @@
 namespace assetgen {
 
 // Alpha is ignored. quality: 1..100, as libjpeg reads it.
-std::vector<std::uint8_t> encode_jpeg(const Image& image, int quality);
+std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality);
 
 }  // namespace assetgen

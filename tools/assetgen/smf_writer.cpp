@@ -7,16 +7,16 @@
 namespace assetgen {
 namespace {
 
-bool is_note_off(const MidiEvent& e) {
+bool IsNoteOff(const MidiEvent& e) {
   const std::uint8_t kind = e.bytes[0] & 0xF0u;
   return kind == 0x80u || (kind == 0x90u && e.bytes.size() == 3 && e.bytes[2] == 0);
 }
 
-std::vector<std::uint8_t> encode_track(const MidiTrack& track) {
+std::vector<std::uint8_t> EncodeTrack(const MidiTrack& track) {
   std::vector<MidiEvent> events = track.events;
   std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
     if (a.tick != b.tick) return a.tick < b.tick;
-    return is_note_off(a) && !is_note_off(b);
+    return IsNoteOff(a) && !IsNoteOff(b);
   });
   belvo::formats::ByteWriter body;
   std::uint32_t now = 0;
@@ -37,14 +37,14 @@ std::vector<std::uint8_t> encode_track(const MidiTrack& track) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_smf(const std::vector<MidiTrack>& tracks, std::uint16_t division) {
+std::vector<std::uint8_t> EncodeSmf(const std::vector<MidiTrack>& tracks, std::uint16_t division) {
   belvo::formats::ByteWriter out;
   out.Text("MThd");
   out.U32Be(6);
   out.U16Be(1);
   out.U16Be(static_cast<std::uint16_t>(tracks.size()));
   out.U16Be(division);
-  for (const MidiTrack& track : tracks) out.Append(encode_track(track));
+  for (const MidiTrack& track : tracks) out.Append(EncodeTrack(track));
   return out.Take();
 }
 
