@@ -1,13 +1,10 @@
-// belvo3: the card on the X11 desktop. A card takes no command line.
-#include <X11/Xlib.h>
-
+// belvo3: the card on the desktop, Wayland or X11. A card takes no command line.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "audio/sdl_output.h"
-#include "display/x11/x11_display.h"
-#include "display/x11/x11_errors.h"
+#include "display/desktop_choice.h"
 
 namespace {
 
@@ -23,20 +20,17 @@ bool AsksForHelp(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AsksForHelp(argc, argv)) {
-    std::printf("usage: %s\nShows the card on the X11 display named by DISPLAY; it takes no options.\n", kProgram);
+    std::printf(
+        "usage: %s\nShows the card on the Wayland compositor named by WAYLAND_DISPLAY when it offers the layer "
+        "shell, else on the X11 display named by DISPLAY (BELVO_BACKEND=wayland or x11 picks one); it takes no "
+        "options.\n",
+        kProgram);
     return 0;
   }
   // Nothing of the card is loaded before the display is known to be there.
-  ::Display* connection = XOpenDisplay(nullptr);
-  if (connection == nullptr) {
-    const char* name = std::getenv("DISPLAY");
-    std::fprintf(stderr, "%s: cannot open display \"%s\"\n", kProgram, name != nullptr ? name : "");
-    return 1;
-  }
-  belvo::x11::InstallErrorHandlers(kProgram, DisplayString(connection));
-
-  static belvo::x11::X11Display display(connection, kProgram);
-  belvo::SetDisplay(&display);
+  static std::unique_ptr<belvo::DisplayBackend> display = belvo::OpenDesktop(kProgram);
+  if (display == nullptr) return 1;
+  belvo::SetDisplay(display.get());
   // The tune and the kiss go to the sound device; without one the card is silent.
   static belvo::audio::SdlOutput sound;
   belvo::audio::SetOutput(&sound);
