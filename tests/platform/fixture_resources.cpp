@@ -48,6 +48,10 @@ const std::vector<unsigned char> kHostile = {0x28, 0x00, 0x00, 0x00, 0xdf, 0x00,
                                              0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0xff, 0x71, 0x2a, 0x2f,
                                              0x00, 0x20, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x34, 0x00};
 const unsigned char kSound[] = "RIFF";
+// One name in several languages.
+const std::vector<unsigned char> kGerman = {'d', 'e'};
+const std::vector<unsigned char> kEnglish = {'u', 's'};
+const std::vector<unsigned char> kNeutral = {'x', 'x'};
 const std::vector<unsigned char> kSmack = wave_fixture::KissWave(wave_fixture::kSmackSamples);
 
 using belvo::formats::ResName;
@@ -62,6 +66,10 @@ const std::vector<uint8_t> kRes = belvo::formats::WriteResFile({
     {ResNumber(14), ResName("MAIN"), 0x0409, 0x1030, kIconGroup},
     {ResName("WAVE"), ResName("KISS"), 0x0409, 0x1030, {kSound, 4}},
     {ResName("WAVE"), ResName("SMACK"), 0x0409, 0x1030, kSmack},
+    {ResName("TEXT"), ResName("LANGS"), 0x0407, 0x1030, kGerman},
+    {ResName("TEXT"), ResName("LANGS"), 0x0409, 0x1030, kEnglish},
+    {ResName("TEXT"), ResName("NEUTRAL"), 0x0409, 0x1030, kEnglish},
+    {ResName("TEXT"), ResName("NEUTRAL"), 0x0000, 0x1030, kNeutral},
 });
 
 extern "C" const belvo::res::EmbeddedRes belvo_module_res = {kRes.data(), kRes.size()};
