@@ -1,6 +1,9 @@
 // The card on a Wayland desktop (a private headless sway): where the heart
 // comes up and rests, with and without a panel; the clicks that reach it
 // and the ones that go through to the window beneath; its life and end.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -229,6 +232,59 @@ TEST_F(CardLife, SecondCardEndsAtOnceAndRightClickClosesTheFirst) {
   EXPECT_FALSE(std::filesystem::exists(CardRuntimeFile(kTuneFile)));
   EXPECT_EQ(HeartPlace(TakeShot(), kWholeScreen), std::nullopt) << "the heart stays on screen";
   EXPECT_EQ(CardErrors(), "");
+}
+
+}  // namespace
+}  // namespace belvo::wayland_test
+
+namespace belvo::wayland_test {
+namespace {
+
+// Forced to X11 on a Wayland desktop the card goes through Xwayland, and
+// the compositor knows its windows as X11 ones.
+TEST_F(CardOnSway, ForcedToX11GoesThroughXwayland) {
+  ASSERT_NO_FATAL_FAILURE(StartSway({.xwayland = true}));
+  std::string display_file = sway_runtime_ + "/display";
+  // Xwayland lets in only sway's own user; the card runs as the test's.
+  std::string xhost = Tool("xhost", "x11-xserver-utils");
+  ASSERT_FALSE(xhost.empty());
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  std::string let_in = xhost + " +si:localuser:" + user->pw_name;
+  ASSERT_EQ(Sway({"exec", let_in + " && echo $DISPLAY > " + display_file}).status, 0);
+  std::string display;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        display = testing::ReadFile(display_file);
+        return display.find('\n') != std::string::npos;
+      },
+      5s))
+      << "sway tells no X display: " << testing::ReadFile(dir_.File("sway.log"));
+  display.erase(display.find('\n'));
+  ASSERT_FALSE(display.empty()) << "sway runs no Xwayland";
+
+  card_ = StartCard("card", {{"BELVO_BACKEND", "x11"}, {"DISPLAY", display}});
+  bool known = WaitUntil(
+      [&] {
+        std::string tree = Sway({"-t", "get_tree"}).output;
+        return tree.find("\"class\": \"BelvoWindow\"") != std::string::npos &&
+               tree.find("\"shell\": \"xwayland\"") != std::string::npos;
+      },
+      10s);
+  EXPECT_TRUE(known) << "no X11 window of the card in sway's tree: " << CardErrors();
+  bool shown = WaitUntil(
+      [&] {
+        Shot shot = TakeShot();
+        int reds = 0;
+        for (int y = 0; y < kScreenHeight; y += 2)
+          for (int x = 0; x < kScreenWidth; x += 2) reds += IsHeartRed(shot.At(x, y)) ? 1 : 0;
+        return reds > 1000;
+      },
+      10s);
+  EXPECT_TRUE(shown) << "the heart does not show through Xwayland";
+  KeepShot(TakeShot(), "through-xwayland");
+  EXPECT_TRUE(card_->Running());
+  EXPECT_EQ(CardErrors(), "") << "X11 on a Wayland desktop is said nothing about";
 }
 
 }  // namespace
