@@ -21,6 +21,13 @@ constexpr int kBarHeight = 40;
 constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 // The tune, written out for the sequencer while the card runs.
 constexpr char kTuneFile[] = "bel1.TMP";
+// How long the card may take to end once its farewell is over: a sanitized
+// build checks its whole heap for leaks on the way out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kEndingTime = 2500ms;
+#else
+constexpr auto kEndingTime = 500ms;
+#endif
 
 using Place = std::pair<int, int>;
 
@@ -223,12 +230,12 @@ TEST_F(CardLife, SecondCardEndsAtOnceAndRightClickClosesTheFirst) {
 
   Click(kHeartMiddleX, kHeartMiddleY, 3);
   auto clicked = std::chrono::steady_clock::now();
-  std::optional<Ending> ending = card_->WaitFor(6500ms);
+  std::optional<Ending> ending = card_->WaitFor(5s + kEndingTime + 1s);
   auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(ending) << "the card still runs long after the right click";
   EXPECT_EQ(ending->status, 0) << CardErrors();
   EXPECT_GT(ended - clicked, 4500ms) << "the farewell lasts 5 s";
-  EXPECT_LT(ended - clicked, 5500ms);
+  EXPECT_LT(ended - clicked, 5s + kEndingTime);
   EXPECT_FALSE(std::filesystem::exists(CardRuntimeFile(kTuneFile)));
   EXPECT_EQ(HeartPlace(TakeShot(), kWholeScreen), std::nullopt) << "the heart stays on screen";
   EXPECT_EQ(CardErrors(), "");
