@@ -23,10 +23,13 @@ constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 constexpr char kTuneFile[] = "bel1.TMP";
 // How long the card may take to end once its farewell is over: a sanitized
 // build checks its whole heap for leaks on the way out.
+// A sanitized build is slower to draw its bubble, too.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr auto kEndingTime = 2500ms;
+constexpr auto kBubbleTime = 1500ms;
 #else
 constexpr auto kEndingTime = 500ms;
+constexpr auto kBubbleTime = 500ms;
 #endif
 
 using Place = std::pair<int, int>;
@@ -165,17 +168,32 @@ TEST_F(CardOverAWindow, TakesClicksOnlyOnTheHeartsOpaquePixels) {
   Click(kCentredX + 3, kRestingY + 3, 1);
   EXPECT_TRUE(PressReachedCatcher(kCentredX + 3, kRestingY + 3)) << "the corner kept the click";
 
+  // Timed from the release; the pointer stays on the heart, below where the bubble grows.
   Click(kHeartMiddleX, kHeartMiddleY, 1);
-  auto clicked = std::chrono::steady_clock::now();
-  MoveTo(kAway.first, kAway.second);
-  std::this_thread::sleep_until(clicked + 500ms);
-  Shot grown = TakeShot();
-  KeepShot(grown, "bubble");
-  std::optional<Bubble> bubble = BubbleIn(grown);
-  ASSERT_TRUE(bubble) << "no bubble half a second after the click";
-  EXPECT_GT(bubble->box.width, 250) << "the bubble has not grown";
-  EXPECT_GT(bubble->box.height, 250);
-  EXPECT_GT(bubble->text, 300) << "no text in the bubble";
+  auto released = std::chrono::steady_clock::now();
+  std::optional<Bubble> bubble;
+  // grim takes the picture as it starts; turning it into pixels takes longer.
+  std::chrono::steady_clock::time_point shows;
+  bool showing = WaitUntil(
+      [&] {
+        shows = std::chrono::steady_clock::now();
+        bubble = BubbleIn(TakeShot());
+        return bubble && bubble->box.width * bubble->box.height > 1000;
+      },
+      3s);
+  ASSERT_TRUE(showing) << "no bubble after the click";
+  EXPECT_LT(shows - released, kBubbleTime) << "the bubble shows within half a second of the click";
+  // Its five steps take 380 ms; the last one brings the text.
+  std::optional<Shot> grown;
+  bool full = WaitUntil(
+      [&] {
+        grown = TakeShot();
+        bubble = BubbleIn(*grown);
+        return bubble && bubble->box.width > 250 && bubble->box.height > 250 && bubble->text > 300;
+      },
+      2s);
+  if (grown) KeepShot(*grown, "bubble");
+  ASSERT_TRUE(full) << "the bubble did not grow to its text";
   EXPECT_EQ(CatcherPresses().size(), 1u) << "the heart's middle let the click through";
 
   // The bubble's body, away from its text: the message window takes no clicks.
