@@ -75,7 +75,7 @@ std::optional<Shot> ParsePpm(const std::string& data) {
   std::vector<Rgb> pixels(count);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data() + start);
   for (size_t i = 0; i < count; ++i) pixels[i] = Rgb{bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]};
-  return Shot(width, height, std::move(pixels));
+  return Shot(Rect{0, 0, width, height}, std::move(pixels));
 }
 
 struct PointerGlobals {
@@ -241,7 +241,7 @@ Shot SwayTest::TakeShot() {
   std::optional<Shot> parsed = ParsePpm(shot.output);
   if (!parsed) {
     ADD_FAILURE() << "grim gave no picture: " << shot.errors;
-    return Shot(kScreenWidth, kScreenHeight, std::vector<Rgb>(kScreenWidth * kScreenHeight));
+    return Shot(Rect{0, 0, kScreenWidth, kScreenHeight}, std::vector<Rgb>(kScreenWidth * kScreenHeight));
   }
   return *parsed;
 }
