@@ -2,6 +2,7 @@
 // comes up and rests, with and without a panel; the clicks that reach it
 // and the ones that go through to the window beneath; its life and end.
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,6 +230,19 @@ TEST_F(CardOverAWindow, TakesClicksOnlyOnTheHeartsOpaquePixels) {
 }
 
 class CardLife : public CardOnSway {};
+
+// The compositor going away is a session's end: the card closes its
+// windows and its tune, says why on one line and ends with status 1.
+TEST_F(CardLife, ClosesWhenTheCompositorGoes) {
+  ASSERT_NO_FATAL_FAILURE(StartSway());
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForRest());
+  sway_process_->Signal(SIGTERM);
+  std::optional<Ending> ending = card_->WaitFor(5s);
+  ASSERT_TRUE(ending) << "the card runs on without its compositor";
+  EXPECT_EQ(ending->status, 1);
+  EXPECT_EQ(CardErrors(), "belvo3: lost the connection to the Wayland compositor \"" + WaylandSocket() + "\"\n");
+  EXPECT_FALSE(std::filesystem::exists(CardRuntimeFile(kTuneFile)));
+}
 
 TEST_F(CardLife, SecondCardEndsAtOnceAndRightClickClosesTheFirst) {
   ASSERT_NO_FATAL_FAILURE(StartSway());

@@ -1,5 +1,6 @@
 #include "wayland/sway_session.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -122,7 +123,7 @@ void SwayTest::TearDown() {
   pointer_connection_ = nullptr;
   if (sway_process_ != nullptr) {
     // sway ends its bar, its background and Xwayland when it exits itself.
-    if (sway_process_->Running()) Sway({"exit"});
+    if (sway_process_->Running()) sway_process_->Signal(SIGTERM);
     if (!sway_process_->WaitFor(5s)) ADD_FAILURE() << "sway did not exit when asked";
     sway_process_.reset();
   }
