@@ -9,6 +9,7 @@ HWND MessageWnd = nullptr;
 // from res/texts.txt at build time (kText0..kText15, kFarewell). A no-break
 // space keeps the words it joins on one line; byte 13 ends a line. A text
 // that begins with "@" brings up the photo; the mark is never drawn.
+#include "Cp1251.h"
 #include "card_texts.h"
 
 const char* const MessageTexts[MessageTextCount] = {
