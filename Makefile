@@ -1,7 +1,7 @@
 # The two commands of the card: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps assets windows preview clean
+.PHONY: run test build deps assets windows preview card clean
 
 deps:
 	@scripts/install-deps
@@ -38,5 +38,11 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
+# A card of one's own from the folder CARD: build-card/NAME/ (see README).
+card: build
+	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
+	@scripts/install-deps preview
+	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
+
 clean:
-	rm -rf build build-asan build-windows
+	rm -rf build build-asan build-windows build-card
