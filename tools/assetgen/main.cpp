@@ -1,14 +1,19 @@
 // assetgen OUTDIR: writes the card's bitmaps, icon, photo, kiss and tune. The output is
 // byte-for-byte reproducible so the committed copies can be checked.
+// assetgen --card-photo FILE.png: the photo of the example card with a photo
+// of its own (examples/cards/roses).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "assetgen/bmp_writer.h"
 #include "assetgen/bubble.h"
+#include "assetgen/card_photo.h"
 #include "assetgen/heart.h"
 #include "assetgen/icon.h"
 #include "assetgen/jpeg_writer.h"
@@ -17,6 +22,7 @@
 #include "assetgen/melody.h"
 #include "assetgen/photo.h"
 #include "assetgen/wav_writer.h"
+#include "display/headless/png_file.h"
 
 namespace {
 
@@ -48,11 +54,26 @@ std::vector<assetgen::Image> icon_images() {
   return images;
 }
 
+// Through the layer's PNG writer, the one the screen shots use.
+int write_card_photo(const char* path) {
+  const assetgen::Image photo = assetgen::render_card_photo();
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(photo.pixels.size() * 3);
+  for (const assetgen::Pixel& p : photo.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
+  std::string error;
+  if (!belvo::headless::WritePngRgb(path, photo.width, photo.height, rgb, error)) {
+    std::fprintf(stderr, "assetgen: cannot write %s: %s\n", path, error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--card-photo") return write_card_photo(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: assetgen OUTDIR\n");
+    std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --card-photo FILE.png\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
