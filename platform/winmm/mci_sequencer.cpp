@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "winmm/midi_song.h"
 #include "winmm/midi_synth.h"
 #include "winmm/midi_voice.h"
+#include "audio/notices.h"
 #include "audio/output.h"
 #include "winmm/smf_file.h"
 #include "winmm/sound_font.h"
@@ -138,6 +140,14 @@ uint32_t CurrentPosition(const Device& device, int64_t now) {
   return device.song->PositionAt(tick);
 }
 
+std::string NoSoundFontLine(const SoundFontSearch& search) {
+  if (search.looked_in.size() == 1 && std::getenv("BELVO_SOUNDFONT") != nullptr)
+    return "BELVO_SOUNDFONT names " + search.looked_in.front() + ", which is not a SoundFont; the tune is silent";
+  std::string line = "no SoundFont found (FluidR3_GM, TimGM6mb or default-GM, .sf2 or .sf3, in ";
+  for (size_t i = 0; i < search.looked_in.size(); ++i) line += (i > 0 ? ", " : "") + search.looked_in[i];
+  return line + "); the tune is silent";
+}
+
 }  // namespace
 
 MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID& opened) {
@@ -153,11 +163,17 @@ MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID
   if (MCIERROR read = ReadWholeFile(parameters->lpstrElementName, bytes)) return read;
   SmfParse parsed = ParseSmf(bytes);
   if (!parsed.file) return MCIERR_INVALID_FILE;
-  std::optional<std::string> font = FindSoundFont();
-  if (!font) return MCIERR_SEQ_NOMIDIPRESENT;
+  SoundFontSearch font = FindSoundFont();
+  if (!font.found) {
+    audio::TellOnce(audio::SoundProblem::kNoSoundFont, NoSoundFontLine(font));
+    return MCIERR_SEQ_NOMIDIPRESENT;
+  }
   std::string problem;
-  std::shared_ptr<MidiSynth> synth = MidiSynth::Create(*font, *parsed.file, problem);
-  if (!synth) return MCIERR_SEQ_NOMIDIPRESENT;
+  std::shared_ptr<MidiSynth> synth = MidiSynth::Create(*font.found, *parsed.file, problem);
+  if (!synth) {
+    audio::TellOnce(audio::SoundProblem::kSoundFontRefused, problem + "; the tune is silent");
+    return MCIERR_SEQ_NOMIDIPRESENT;
+  }
 
   auto device = std::make_unique<Device>();
   device->song = std::make_shared<const MidiSong>(std::move(*parsed.file));

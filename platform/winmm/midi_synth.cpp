@@ -1,10 +1,11 @@
 #include "winmm/midi_synth.h"
 
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <string>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -24,16 +25,39 @@ constexpr int kDrumChannel = 9;
 constexpr int kDrumBank = 128;
 constexpr size_t kMostFramesAtOnce = 4096;
 
-// FluidSynth's own messages stay quiet, errors aside.
+// FluidSynth's and GLib's own messages go nowhere: what the layer has to say
+// about the tune it says in one line of its own. The first error FluidSynth
+// gives while a synthesizer is made is kept, to name the cause in that line.
+thread_local std::string* first_error = nullptr;
+
+void KeepFirstError(int, const char* message, void*) {
+  if (first_error != nullptr && first_error->empty() && message != nullptr) *first_error = message;
+}
+
+void SayNothing(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+GLogWriterOutput WriteNothing(GLogLevelFlags, const GLogField*, gsize, gpointer) { return G_LOG_WRITER_HANDLED; }
+
 void QuietLogging() {
   static std::once_flag once;
   std::call_once(once, [] {
-    auto to_stderr = [](int, const char* message, void*) { std::fprintf(stderr, "fluidsynth: %s\n", message); };
-    fluid_set_log_function(FLUID_PANIC, to_stderr, nullptr);
-    fluid_set_log_function(FLUID_ERR, to_stderr, nullptr);
+    g_log_set_default_handler(SayNothing, nullptr);
+    g_log_set_writer_func(WriteNothing, nullptr, nullptr);
+    for (int level : {FLUID_PANIC, FLUID_ERR}) fluid_set_log_function(level, KeepFirstError, nullptr);
     for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
   });
 }
+
+// Keeps FluidSynth's first error while it lives, on this thread.
+class ErrorKeeper {
+ public:
+  ErrorKeeper() { first_error = &error_; }
+  ~ErrorKeeper() { first_error = nullptr; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string error_;
+};
 
 // The (bank, program) pairs the tune chooses, as FluidSynth's default "gs"
 // bank select reads them: the bank MSB on melodic channels, the drum bank on
@@ -52,6 +76,7 @@ std::set<std::pair<int, int>> PresetsChosenBy(const SmfFile& song) {
 
 std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const SmfFile& song, std::string& problem) {
   QuietLogging();
+  ErrorKeeper errors;
   std::unique_ptr<MidiSynth> made(new MidiSynth());
   made->settings_ = new_fluid_settings();
   if (made->settings_ == nullptr) {
@@ -70,7 +95,8 @@ std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const
   }
   made->font_ = fluid_synth_sfload(made->synth_, soundfont.c_str(), 1);
   if (made->font_ == FLUID_FAILED) {
-    problem = "the SoundFont " + soundfont + " does not load";
+    problem = "FluidSynth refuses the SoundFont " + soundfont;
+    if (!errors.error().empty()) problem += " (" + errors.error() + ")";
     return nullptr;
   }
   made->PinPresetsOf(song);

@@ -1,31 +1,82 @@
 #include "winmm/sound_font.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace belvo::winmm {
 namespace {
 
-bool IsSoundFont(const char* path) {
+constexpr const char* kNames[] = {"FluidR3_GM", "TimGM6mb", "default-GM"};
+constexpr const char* kExtensions[] = {".sf2", ".sf3"};
+
+bool IsSoundFont(const std::string& path) {
   char head[12] = {};
   std::ifstream in(path, std::ios::binary);
   if (!in.read(head, sizeof head)) return false;
   return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 
+std::string Variable(const char* name, const char* otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
+void AddOnce(std::vector<std::string>& list, std::string directory) {
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  if (std::find(list.begin(), list.end(), directory) == list.end()) list.push_back(std::move(directory));
+}
+
+// The base directory's two places; relative paths are ignored, as the XDG rules ask.
+void AddDataDirectory(std::vector<std::string>& list, std::string_view base) {
+  if (base.empty() || base.front() != '/') return;
+  std::string root(base);
+  if (root.back() != '/') root += '/';
+  AddOnce(list, root + "sounds/sf2");
+  AddOnce(list, root + "soundfonts");
+}
+
 }  // namespace
 
-std::optional<std::string> FindSoundFont() {
-  if (const char* chosen = std::getenv("BELVO_SOUNDFONT")) {
-    if (IsSoundFont(chosen)) return std::string(chosen);
-    return std::nullopt;
+SoundFontPlaces SoundFontPlacesFromEnvironment() {
+  SoundFontPlaces places;
+  if (const char* chosen = std::getenv("BELVO_SOUNDFONT")) places.chosen = chosen;
+  places.directories = {"/usr/share/sounds/sf2", "/usr/share/soundfonts"};
+  const char* home = std::getenv("HOME");
+  std::string data_home = Variable("XDG_DATA_HOME", "");
+  if (data_home.empty() && home != nullptr && *home == '/') data_home = std::string(home) + "/.local/share";
+  AddDataDirectory(places.directories, data_home);
+  std::string dirs = Variable("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t colon = std::min(dirs.find(':', start), dirs.size());
+    AddDataDirectory(places.directories, std::string_view(dirs).substr(start, colon - start));
+    start = colon + 1;
   }
-  for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                           "/usr/share/sounds/sf2/default-GM.sf2"}) {
-    if (IsSoundFont(path)) return std::string(path);
+  return places;
+}
+
+SoundFontSearch FindSoundFont(const SoundFontPlaces& places) {
+  SoundFontSearch search;
+  if (places.chosen) {
+    search.looked_in = {*places.chosen};
+    if (IsSoundFont(*places.chosen)) search.found = *places.chosen;
+    return search;
   }
-  return std::nullopt;
+  search.looked_in = places.directories;
+  for (const char* name : kNames) {
+    for (const std::string& directory : places.directories) {
+      for (const char* extension : kExtensions) {
+        std::string path = directory + "/" + name + extension;
+        if (IsSoundFont(path)) {
+          search.found = std::move(path);
+          return search;
+        }
+      }
+    }
+  }
+  return search;
 }
 
 }  // namespace belvo::winmm

@@ -1,17 +1,33 @@
 // The General MIDI SoundFont the sequencer plays with.
 //
 // BELVO_SOUNDFONT, when set, names the only one tried. Otherwise the first
-// of the Debian packages' places that holds one: FluidR3_GM
-// (fluid-soundfont-gm), TimGM6mb (timgm6mb-soundfont), then the default-GM
-// link of the alternatives system. A file counts when it can be read and
-// starts as a SoundFont 2 does ("RIFF", a size, "sfbk").
+// of FluidR3_GM, TimGM6mb and default-GM (each as .sf2, then .sf3) found in
+// the places where distributions and users keep them: /usr/share/sounds/sf2
+// (Debian), /usr/share/soundfonts (Fedora, Arch), then sounds/sf2 and
+// soundfonts under $XDG_DATA_HOME (~/.local/share) and each directory of
+// $XDG_DATA_DIRS (/usr/local/share:/usr/share). A file counts when it can be
+// read and starts as a SoundFont does ("RIFF", a size, "sfbk").
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace belvo::winmm {
 
-std::optional<std::string> FindSoundFont();
+struct SoundFontSearch {
+  std::optional<std::string> found;
+  std::vector<std::string> looked_in;  // the directories, or the file BELVO_SOUNDFONT names
+};
+
+// Where to look, from the environment: `chosen` is BELVO_SOUNDFONT.
+struct SoundFontPlaces {
+  std::optional<std::string> chosen;
+  std::vector<std::string> directories;
+};
+SoundFontPlaces SoundFontPlacesFromEnvironment();
+
+SoundFontSearch FindSoundFont(const SoundFontPlaces& places);
+inline SoundFontSearch FindSoundFont() { return FindSoundFont(SoundFontPlacesFromEnvironment()); }
 
 }  // namespace belvo::winmm

@@ -4,18 +4,17 @@
 // sound, and a run that records its mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
+#include "WindowMessage.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
-
-constexpr int64_t kUmGrow = 1027;
-constexpr int64_t kSeqNoMidiPresent = 256 + 87;
-constexpr int64_t kInvalidDeviceId = 256 + 1;
 
 struct Span {
   int64_t t, from, to;
@@ -77,7 +76,7 @@ TEST(MelodyRoad, PlaysFromFiftyThenLoopsFromOneUntilTheCardCloses) {
   EXPECT_EQ(open.Str("cmd"), "open");
   EXPECT_EQ(open.t(), 0);
   EXPECT_EQ(open.Int("result"), 0);
-  EXPECT_EQ(open.Int("flags"), 0x3202);
+  EXPECT_EQ(open.Int("flags"), MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID);
   const int64_t device = open.Int("device");
   EXPECT_NE(device, 0);
 
@@ -117,13 +116,13 @@ TEST(MelodyRoad, WithoutSoundTheCardGoesOnSilently) {
   auto mci = Select(run.trace, "mci");
   ASSERT_EQ(mci.size(), 2u) << "an open that fails and the close of no device";
   EXPECT_EQ(mci[0].Str("cmd"), "open");
-  EXPECT_EQ(mci[0].Int("result"), kSeqNoMidiPresent);
+  EXPECT_EQ(mci[0].Int("result"), MCIERR_SEQ_NOMIDIPRESENT);
   EXPECT_EQ(mci[0].Int("device"), 0);
   EXPECT_TRUE(Plays(run.trace).empty());
   EXPECT_TRUE(Select(run.trace, "mcinotify").empty());
-  ExpectCloseThenDelete(run.trace, 0, kInvalidDeviceId, 10000);
+  ExpectCloseThenDelete(run.trace, 0, MCIERR_INVALID_DEVICE_ID, 10000);
   // The card itself is as before: the click grows the bubble.
-  auto grows = Select(run.trace, "send", "msg", kUmGrow);
+  auto grows = Select(run.trace, "send", "msg", UM_GROW);
   ASSERT_FALSE(grows.empty());
   EXPECT_EQ(grows[0].t(), 3000);
   EXPECT_EQ(Select(run.trace, "destroy").size(), 3u);
@@ -153,6 +152,39 @@ TEST(MelodyRoad, AudioRecordsTheMixToTheRunsEnd) {
       loud += sample > 1000 || sample < -1000;
     }
     EXPECT_GT(loud, 1000) << c.what << ": the tune is in it";
+  }
+}
+
+// Without a SoundFont the layer says so in one line, once, naming the cause;
+// the card goes on.
+TEST(MelodyRoad, ASoundFontMissingOrRefusedIsOneLine) {
+  ScratchDir dir;
+  const std::string real = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  const std::string whole = ReadFile(real);
+  ASSERT_GT(whole.size(), 100000u) << "timgm6mb-soundfont is not installed";
+  WriteFile(dir.File("damaged.sf2"), whole.substr(0, whole.size() / 2));
+  struct Case {
+    std::string soundfont;
+    const char* line;  // the start of the one line; nullptr: nothing said
+  };
+  const Case cases[] = {
+      {real, nullptr},
+      {dir.File("damaged.sf2"), "belvo3-sim: FluidSynth refuses the SoundFont "},
+      {dir.File("gone.sf2"), "belvo3-sim: BELVO_SOUNDFONT names "},
+  };
+  for (const Case& c : cases) {
+    setenv("BELVO_SOUNDFONT", c.soundfont.c_str(), 1);
+    const std::string wav = dir.File("mix.wav");
+    SimResult run = RunSim({"--until", "9000", "--audio", wav}, "3000 lclick 959 940\n");
+    unsetenv("BELVO_SOUNDFONT");
+    ASSERT_EQ(run.exit_status, 0) << c.soundfont << ": " << run.error_output;
+    if (c.line == nullptr) {
+      EXPECT_EQ(run.error_output, "") << c.soundfont;
+    } else {
+      EXPECT_EQ(run.error_output.rfind(c.line, 0), 0u) << run.error_output;
+      EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1) << run.error_output;
+      EXPECT_EQ(run.error_output.back(), '\n');
+    }
   }
 }
 

@@ -2,15 +2,13 @@
 // bubble after each click, the sequence of texts, the farewell.
 #include <gtest/gtest.h>
 
+#include "WindowMessage.h"
+#include "WindowPhoto.h"
 #include "support/card_script.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
-
-constexpr int64_t kUmPopup = 1026;
-constexpr int64_t kUmSetText = 1028;
-constexpr int64_t kUmNextText = 1029;
 
 TEST(MessageWindowRoad, CreatedSecondTransparentAndPlacedLeftOfTheHeart) {
   SimResult run = RunSim({"--until", "3000"});
@@ -21,8 +19,8 @@ TEST(MessageWindowRoad, CreatedSecondTransparentAndPlacedLeftOfTheHeart) {
   EXPECT_EQ(message.Int("hwnd"), 2);
   EXPECT_EQ(message.Str("class"), "BelvoWindowMessage");
   EXPECT_EQ(message.Str("title"), "Message");
-  EXPECT_EQ(message.Int("exstyle"), 0x800A8);
-  EXPECT_EQ(message.Int("style"), 0x80000000LL);
+  EXPECT_EQ(message.Int("exstyle"), WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT);
+  EXPECT_EQ(message.Int("style"), WS_POPUP);
   EXPECT_EQ(message.Int("owner"), 1);
   EXPECT_EQ(message.Int("w"), 0);
 
@@ -57,7 +55,7 @@ TEST(MessageWindowRoad, EachClickGrowsTheBubbleInFiveStepsWithin380Ms) {
 TEST(MessageWindowRoad, TextsComeInTurnAndTheLastTwoAreMarked) {
   SimResult run = RunSim({"--until", "30000"}, Clicks(17, 3000, 600));
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
-  auto answers = Select(run.trace, "send", "msg", kUmNextText);
+  auto answers = Select(run.trace, "send", "msg", UM_NEXTTEXT);
   ASSERT_EQ(answers.size(), 17u);
   std::vector<int64_t> results;
   for (const TraceEvent& e : answers) {
@@ -69,7 +67,7 @@ TEST(MessageWindowRoad, TextsComeInTurnAndTheLastTwoAreMarked) {
   EXPECT_EQ(results, expected);
   // The photo is asked for exactly with the two marked texts.
   std::vector<TraceEvent> popups;  // UM_POPUP shares its number with the bubble's own UM_SHOWSTEP
-  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmPopup))
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", UM_POPUP))
     if (e.Int("hwnd") != 2) popups.push_back(e);
   ASSERT_EQ(popups.size(), 2u);
   EXPECT_EQ(popups[0].t(), answers[14].t());
@@ -99,7 +97,7 @@ TEST(MessageWindowRoad, ASecondClickRestartsTheGrowthWithTheNextText) {
 TEST(MessageWindowRoad, FarewellGrowsAndBothWindowsCloseFiveSecondsLater) {
   SimResult run = RunSim({"--until", "20000"}, Clicks(1, 3000, 0) + Clicks(1, 4000, 0, "rclick"));
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
-  auto farewell = Select(run.trace, "send", "msg", kUmSetText);
+  auto farewell = Select(run.trace, "send", "msg", UM_SETTEXT);
   ASSERT_FALSE(farewell.empty());
   EXPECT_EQ(farewell.back().t(), 4000);
   EXPECT_EQ(farewell.back().Int("hwnd"), 2);

@@ -94,6 +94,10 @@ TEST(WindowPixelsTest, ChannelsGoWhereTheVisualKeepsThem) {
   ChannelMasks rgb565{0xF800u, 0x07E0u, 0x001Fu, 0};
   std::vector<uint8_t> white = {0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(ToWindowPixels(OnePixel(white, 255), Look::kCutOut, rgb565).pixels[0], 0xFFFFu);
+  // Narrow channels keep the value's top bits, wide ones get it shifted up.
+  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kCutOut, rgb565).pixels[0], 0x3102u);
+  ChannelMasks deep{0x3FF00000u, 0x000FFC00u, 0x000003FFu, 0xC0000000u};
+  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kBlended, deep).pixels[0], 0xCCC22044u);
 }
 
 TEST(WindowPixelsTest, RowsStayTopDown) {
