@@ -3,6 +3,7 @@
 
 #include "WindowMessage.h"
 #include "WindowPhoto.h"
+#include "support/card_script.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
@@ -110,36 +111,64 @@ TEST(MainWindowRoad, ClickOnTransparentCornerReachesNobody) {
   EXPECT_TRUE(Select(run.trace, "timer", "id", 5).empty());
 }
 
+// The farewell, once for the whole card: each window's part in it, and the
+// card's end five seconds later with its tune closed.
 TEST(MainWindowRoad, RightClickSaysGoodbyeAndClosesFiveSecondsLater) {
-  // A right click while the card still waits, then a second one once it rests.
-  std::string script = "1000 rclick " + HeartMiddle(848, 420) + "\n" + "3000 rclick " + HeartMiddle(848, 840) + "\n";
-  SimResult run = RunSim({"--until", "20000"}, script);
-  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  {
+    SCOPED_TRACE("a right click while the card still waits, then a second one once it rests");
+    std::string script = "1000 rclick " + HeartMiddle(848, 420) + "\n" + "3000 rclick " + HeartMiddle(848, 840) + "\n";
+    SimResult run = RunSim({"--until", "20000"}, script);
+    ASSERT_EQ(run.exit_status, 0) << run.error_output;
 
-  auto farewell = Select(run.trace, "send", "msg", UM_SETTEXT);
-  ASSERT_EQ(farewell.size(), 1u);
-  EXPECT_EQ(farewell[0].t(), 1000);
-  EXPECT_NE(farewell[0].Int("wparam"), 0) << "the farewell text's address";
-  auto grow = Select(run.trace, "send", "msg", UM_GROW);
-  ASSERT_EQ(grow.size(), 1u);
-  EXPECT_EQ(grow[0].t(), 1000);
+    auto farewell = Select(run.trace, "send", "msg", UM_SETTEXT);
+    ASSERT_EQ(farewell.size(), 1u);
+    EXPECT_EQ(farewell[0].t(), 1000);
+    EXPECT_NE(farewell[0].Int("wparam"), 0) << "the farewell text's address";
+    auto grow = Select(run.trace, "send", "msg", UM_GROW);
+    ASSERT_EQ(grow.size(), 1u);
+    EXPECT_EQ(grow[0].t(), 1000);
 
-  auto close_timers = Select(run.trace, "timer", "id", 5);
-  ASSERT_EQ(close_timers.size(), 1u) << "the second right click must not restart the close timer";
-  EXPECT_EQ(close_timers[0].t(), 1000);
-  EXPECT_EQ(close_timers[0].Int("ms"), 5000);
+    auto close_timers = Select(run.trace, "timer", "id", 5);
+    ASSERT_EQ(close_timers.size(), 1u) << "the second right click must not restart the close timer";
+    EXPECT_EQ(close_timers[0].t(), 1000);
+    EXPECT_EQ(close_timers[0].Int("ms"), 5000);
 
-  // The drop and the beat go on through the farewell.
-  EXPECT_EQ(Select(run.trace, "present", "hwnd", 1).size(), 3u);  // 0, 1000, 1100
-  EXPECT_EQ(Tops(Select(run.trace, "move", "hwnd", 1)).back(), 840);
+    // The drop, the beat and the tune go on through the farewell.
+    EXPECT_EQ(Select(run.trace, "present", "hwnd", 1).size(), 3u);  // 0, 1000, 1100
+    EXPECT_EQ(Tops(Select(run.trace, "move", "hwnd", 1)).back(), 840);
+    std::vector<std::pair<int64_t, std::string>> mci;
+    for (const TraceEvent& e : Select(run.trace, "mci")) mci.push_back({e.t(), e.Str("cmd")});
+    EXPECT_EQ(mci, (std::vector<std::pair<int64_t, std::string>>{{0, "open"}, {0, "play"}, {6000, "close"}}));
 
-  auto destroys = Select(run.trace, "destroy", "hwnd", 1);
-  ASSERT_EQ(destroys.size(), 1u);
-  EXPECT_EQ(destroys[0].t(), 6000);
-  ASSERT_FALSE(run.trace.empty());
-  EXPECT_EQ(run.trace.back().ev(), "exit");
-  EXPECT_EQ(run.trace.back().Int("code"), 0);
-  EXPECT_EQ(run.trace.back().t(), 6000);
+    auto destroys = Select(run.trace, "destroy", "hwnd", 1);
+    ASSERT_EQ(destroys.size(), 1u);
+    EXPECT_EQ(destroys[0].t(), 6000);
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_EQ(run.trace.back().ev(), "exit");
+    EXPECT_EQ(run.trace.back().Int("code"), 0);
+    EXPECT_EQ(run.trace.back().t(), 6000);
+  }
+  {
+    SCOPED_TRACE("a right click after a text");
+    SimResult run = RunSim({"--until", "20000"}, Clicks(1, 3000, 0) + Clicks(1, 4000, 0, "rclick"));
+    ASSERT_EQ(run.exit_status, 0) << run.error_output;
+    auto farewell = Select(run.trace, "send", "msg", UM_SETTEXT);
+    ASSERT_FALSE(farewell.empty());
+    EXPECT_EQ(farewell.back().t(), 4000);
+    EXPECT_EQ(farewell.back().Int("hwnd"), 2);
+    std::vector<int64_t> times;
+    for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 2), 4000)) times.push_back(e.t());
+    // The bubble vanishes at once, then grows again with the farewell.
+    EXPECT_EQ(times, (std::vector<int64_t>{4000, 4100, 4170, 4240, 4310, 4380}));
+    auto destroys = Select(run.trace, "destroy");
+    ASSERT_EQ(destroys.size(), 3u);
+    EXPECT_EQ(destroys[0].Int("hwnd"), 3) << "the owned windows go first, the newest first";
+    EXPECT_EQ(destroys[1].Int("hwnd"), 2);
+    EXPECT_EQ(destroys[2].Int("hwnd"), 1);
+    EXPECT_EQ(destroys[2].t(), 9000);
+    EXPECT_EQ(run.trace.back().ev(), "exit");
+    EXPECT_EQ(run.trace.back().Int("code"), 0);
+  }
 }
 
 TEST(MainWindowRoad, CloseOrDestroyFromOutsideEndsTheCardAtOnce) {

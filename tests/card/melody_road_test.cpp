@@ -103,13 +103,6 @@ TEST(MelodyRoad, PlaysFromFiftyThenLoopsFromOneUntilTheCardCloses) {
   EXPECT_EQ(run.trace.back().ev(), "exit");
 }
 
-TEST(MelodyRoad, ARightClickFarewellClosesTheTuneWithTheCard) {
-  SimResult run = RunSim({"--until", "20000"}, "3000 rclick 959 940\n");
-  ASSERT_EQ(run.exit_status, 0) << run.error_output;
-  EXPECT_EQ(Plays(run.trace), (std::vector<Span>{{0, 50, 127}}));
-  ExpectCloseThenDelete(run.trace, Select(run.trace, "mci")[0].Int("device"), 0, 8000);
-}
-
 TEST(MelodyRoad, WithoutSoundTheCardGoesOnSilently) {
   SimResult run = RunSim({"--no-audio", "--until", "20000"}, "3000 lclick 959 940\n10000 close BelvoWindow\n");
   ASSERT_EQ(run.exit_status, 0) << run.error_output;

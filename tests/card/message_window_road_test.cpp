@@ -1,5 +1,6 @@
 // The message window on the headless display: placement, the growth of the
-// bubble after each click, the sequence of texts, the farewell.
+// bubble after each click, the sequence of texts (the farewell is the main
+// window's test).
 #include <gtest/gtest.h>
 
 #include "WindowMessage.h"
@@ -92,27 +93,6 @@ TEST(MessageWindowRoad, ASecondClickRestartsTheGrowthWithTheNextText) {
   for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 2), 3000)) times.push_back(e.t());
   // Steps 1 and 2 of the first text, then the second from step 0; the first never reaches step 5.
   EXPECT_EQ(times, (std::vector<int64_t>{3000, 3100, 3170, 3200, 3300, 3370, 3440, 3510, 3580}));
-}
-
-TEST(MessageWindowRoad, FarewellGrowsAndBothWindowsCloseFiveSecondsLater) {
-  SimResult run = RunSim({"--until", "20000"}, Clicks(1, 3000, 0) + Clicks(1, 4000, 0, "rclick"));
-  ASSERT_EQ(run.exit_status, 0) << run.error_output;
-  auto farewell = Select(run.trace, "send", "msg", UM_SETTEXT);
-  ASSERT_FALSE(farewell.empty());
-  EXPECT_EQ(farewell.back().t(), 4000);
-  EXPECT_EQ(farewell.back().Int("hwnd"), 2);
-  std::vector<int64_t> times;
-  for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 2), 4000)) times.push_back(e.t());
-  // The bubble vanishes at once, then grows again with the farewell.
-  EXPECT_EQ(times, (std::vector<int64_t>{4000, 4100, 4170, 4240, 4310, 4380}));
-  auto destroys = Select(run.trace, "destroy");
-  ASSERT_EQ(destroys.size(), 3u);
-  EXPECT_EQ(destroys[0].Int("hwnd"), 3) << "the owned windows go first, the newest first";
-  EXPECT_EQ(destroys[1].Int("hwnd"), 2);
-  EXPECT_EQ(destroys[2].Int("hwnd"), 1);
-  EXPECT_EQ(destroys[2].t(), 9000);
-  EXPECT_EQ(run.trace.back().ev(), "exit");
-  EXPECT_EQ(run.trace.back().Int("code"), 0);
 }
 
 TEST(MessageWindowRoad, ClicksPassThroughTheBubble) {

@@ -60,7 +60,9 @@ std::string DesktopTest::Tool(const std::string& name, const std::string& packag
 
 std::unique_ptr<Child> DesktopTest::StartCard(const std::string& name) {
   // Read only by a sanitized build of belvo3.
+  // On the test's X server even when the test itself runs on a Wayland desktop.
   EnvChanges env{{"DISPLAY", server_.name()},
+                 {"WAYLAND_DISPLAY", std::nullopt},
                  {"XDG_RUNTIME_DIR", runtime_},
                  {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
   return std::make_unique<Child>(std::vector<std::string>{BELVO3}, env, dir_.File(name + ".stdout"),

@@ -234,16 +234,18 @@ TEST_P(WorkAreaFromTest, TakesTheCurrentDesktopsArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     Areas, WorkAreaFromTest,
-    ::testing::Values(WorkAreaCase{"NoneSet", {}, std::nullopt, {0, 0, 1280, 1024}},
-                      WorkAreaCase{"OneDesktop", {0, 0, 1280, 900}, std::nullopt, {0, 0, 1280, 900}},
-                      WorkAreaCase{"PanelOnTheLeft", {64, 0, 1216, 1024}, 0, {64, 0, 1280, 1024}},
-                      WorkAreaCase{"SecondDesktop", {0, 0, 1280, 1000, 0, 30, 1280, 700}, 1, {0, 30, 1280, 730}},
-                      WorkAreaCase{"DesktopOutOfRange", {0, 0, 1280, 1000, 0, 0, 1280, 700}, 5, {0, 0, 1280, 1000}},
-                      WorkAreaCase{"NegativeDesktop", {0, 0, 1280, 1000}, -1, {0, 0, 1280, 1000}},
-                      WorkAreaCase{"ShortList", {0, 0, 1280}, std::nullopt, {0, 0, 1280, 1024}},
-                      WorkAreaCase{"EmptyArea", {0, 0, 0, 900}, std::nullopt, {0, 0, 1280, 1024}},
-                      WorkAreaCase{"CutToTheScreen", {-10, 100, 2000, 2000}, 0, {0, 100, 1280, 1024}},
-                      WorkAreaCase{"OffTheScreen", {2000, 0, 100, 100}, 0, {0, 0, 1280, 1024}}),
+    ::testing::Values(
+        WorkAreaCase{"NoneSet", {}, std::nullopt, {0, 0, 1280, 1024}},
+        WorkAreaCase{"OneDesktop", {0, 0, 1280, 900}, std::nullopt, {0, 0, 1280, 900}},
+        WorkAreaCase{"PanelOnTheLeft", {64, 0, 1216, 1024}, 0, {64, 0, 1280, 1024}},
+        WorkAreaCase{"SecondDesktop", {0, 0, 1280, 1000, 0, 30, 1280, 700}, 1, {0, 30, 1280, 730}},
+        WorkAreaCase{"DesktopOutOfRange", {0, 0, 1280, 1000, 0, 0, 1280, 700}, 5, {0, 0, 1280, 1000}},
+        WorkAreaCase{"TwoDesktopsNoneCurrent", {0, 0, 1280, 1000, 0, 0, 1280, 700}, std::nullopt, {0, 0, 1280, 1000}},
+        WorkAreaCase{"NegativeDesktop", {0, 0, 1280, 1000}, -1, {0, 0, 1280, 1000}},
+        WorkAreaCase{"ShortList", {0, 0, 1280}, std::nullopt, {0, 0, 1280, 1024}},
+        WorkAreaCase{"EmptyArea", {0, 0, 0, 900}, std::nullopt, {0, 0, 1280, 1024}},
+        WorkAreaCase{"CutToTheScreen", {-10, 100, 2000, 2000}, 0, {0, 100, 1280, 1024}},
+        WorkAreaCase{"OffTheScreen", {2000, 0, 100, 100}, 0, {0, 0, 1280, 1024}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- DPI --------------------------------------------------------------------

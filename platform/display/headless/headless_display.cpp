@@ -109,6 +109,12 @@ void HeadlessDisplay::WindowDestroyed(HWND window) {
 }
 
 void HeadlessDisplay::Wait(int64_t deadline_ms) {
+  if (stopped_) {
+    // The windows were asked to close and the program still waits: it will
+    // not end by itself, and the run is over.
+    std::fflush(nullptr);
+    std::_Exit(failed_ ? 1 : 0);
+  }
   int64_t now = NowMs();
   // Nothing of the card's own is due now: a scripted action of this moment
   // goes next, then a film frame.
@@ -132,24 +138,33 @@ void HeadlessDisplay::Wait(int64_t deadline_ms) {
   } else {
     virtual_now_ = std::max(virtual_now_, target);
   }
-  if (ends) {
-    trace::Event("stop");
-    if (on_stop_) {
-      on_stop_();
-    } else {
-      std::fflush(nullptr);
-      std::_Exit(0);
-    }
+  if (ends) Stop();
+}
+
+void HeadlessDisplay::Stop() {
+  if (stopped_) return;
+  trace::Event("stop");
+  if (on_stop_) {
+    on_stop_();
+    return;
   }
+  stopped_ = true;
+  stopped_at_ms_ = NowMs();
+  virtual_now_ = stopped_at_ms_;
+  trace::SetSink(nullptr);  // "stop" stays the last line: the teardown is not part of the run
+  user32::EndSession();
+}
+
+void HeadlessDisplay::Fail(const std::string& line) {
+  if (!failed_) std::fprintf(stderr, "belvo3-sim: %s\n", line.c_str());
+  failed_ = true;
+  Stop();
 }
 
 void HeadlessDisplay::TakeFrame() {
   std::string error;
-  if (!film_->Write(screen_.Composite(config_.work_area, film_->crop()), error)) {
-    std::fprintf(stderr, "belvo3-sim: cannot write a film frame: %s\n", error.c_str());
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
+  if (!film_->Write(screen_.Composite(config_.work_area, film_->crop()), error))
+    Fail("cannot write a film frame: " + error);
 }
 
 void HeadlessDisplay::SleepUntil(int64_t target_ms) {
@@ -209,7 +224,7 @@ void HeadlessDisplay::Shot(const std::string& path) {
   std::vector<uint8_t> rgb = screen_.Composite(config_.work_area);
   std::string error;
   if (!WritePngRgb(path, screen_.width(), screen_.height(), rgb, error))
-    std::fprintf(stderr, "belvo3-sim: cannot write the shot %s: %s\n", path.c_str(), error.c_str());
+    Fail("cannot write the shot " + path + ": " + error);
 }
 
 }  // namespace belvo::headless

@@ -32,6 +32,11 @@ std::optional<std::vector<int64_t>> NumberList(const std::string& text, char sep
 
 }  // namespace
 
+bool InsideScreen(const RECT& area, int screen_width, int screen_height) {
+  return area.left >= 0 && area.top >= 0 && area.right <= screen_width && area.bottom <= screen_height &&
+         area.left < area.right && area.top < area.bottom;
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   SimOptions& o = parsed.options;
@@ -84,6 +89,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!n || (*n)[0] < 0) return fail("--until takes milliseconds, got '" + value + "'");
       d.until_ms = (*n)[0];
     } else if (name == "--script") {
+      if (value.empty()) return fail("--script takes a file name");
       o.script_path = value;
     } else if (name == "--film") {
       if (value.empty()) return fail("--film takes a directory");
@@ -111,6 +117,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   // Without a work area of its own, the screen keeps a 40-pixel taskbar at the bottom.
   if (!work_area_given)
     d.work_area = RECT{0, 0, d.screen_width, d.screen_height > 40 ? d.screen_height - 40 : d.screen_height};
+  if (!InsideScreen(d.work_area, d.screen_width, d.screen_height)) {
+    parsed.error = "--workarea must lie inside the " + std::to_string(d.screen_width) + "x" +
+                   std::to_string(d.screen_height) + " screen";
+    return parsed;
+  }
   return parsed;
 }
 

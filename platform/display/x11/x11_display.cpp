@@ -15,6 +15,7 @@
 #include "user32/desktop_events.h"
 #include "display/x11/resource_dpi.h"
 #include "display/x11/work_area.h"
+#include "display/x11/x11_errors.h"
 #include "display/x11/x11_properties.h"
 
 namespace belvo::x11 {
@@ -133,25 +134,33 @@ Look X11Display::CurrentLook() {
 
 void X11Display::Wait(int64_t deadline_ms) {
   // Replies read since the last wait may have brought events along.
-  if (DeliverPendingEvents()) return;
+  if (!ConnectionLost() && DeliverPendingEvents()) return;
+  if (ConnectionLost() && !session_ended_) {
+    // The windows close as in any session end; the program says why when it ends.
+    session_ended_ = true;
+    user32::EndSession();
+    return;
+  }
   int timeout = -1;
   if (deadline_ms >= 0) {
     int64_t left = deadline_ms - NowMs();
     if (left <= 0) return;
     timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
-  XFlush(x_);
-  pollfd watched[2] = {{ConnectionNumber(x_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  int ready = poll(watched, wake_fd_ >= 0 ? 2 : 1, timeout);
+  const bool connected = !ConnectionLost();
+  if (connected) XFlush(x_);
+  // Without a connection only the wake and the timers are left to wait for.
+  pollfd watched[2] = {{wake_fd_, POLLIN, 0}, {connected ? ConnectionNumber(x_) : -1, POLLIN, 0}};
+  int ready = poll(watched, 2, timeout);
   if (ready < 0 && errno != EINTR) {
     std::perror("belvo3: poll");
     return;
   }
-  if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+  if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
     uint64_t wakes = 0;
     if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
   }
-  DeliverPendingEvents();
+  if (!ConnectionLost()) DeliverPendingEvents();
 }
 
 void X11Display::Wake() {

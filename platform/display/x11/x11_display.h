@@ -59,6 +59,7 @@ class X11Display : public DisplayBackend {
   Atoms atoms_;
   WindowContext context_;
   int wake_fd_ = -1;
+  bool session_ended_ = false;  // after a lost connection
   std::chrono::steady_clock::time_point start_;
   RECT screen_{};
   RECT work_area_{};
