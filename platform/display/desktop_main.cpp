@@ -36,5 +36,5 @@ int main(int argc, char** argv) {
   // The tune and the kiss go to the sound device; without one the card is silent.
   static belvo::audio::SdlOutput sound;
   belvo::audio::SetOutput(&sound);
-  return belvo::x11::FinalStatus(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW));
+  return display->ExitStatus(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW));
 }

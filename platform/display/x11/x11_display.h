@@ -16,6 +16,7 @@
 
 #include "core/display.h"
 #include "display/x11/x11_atoms.h"
+#include "display/x11/x11_errors.h"
 #include "display/x11/x11_window.h"
 
 namespace belvo::x11 {
@@ -41,6 +42,7 @@ class X11Display : public DisplayBackend {
 
   void Wait(int64_t deadline_ms) override;
   void Wake() override;
+  int ExitStatus(int card_status) override { return FinalStatus(card_status); }
 
  private:
   // Handles every event already received; true when any of them reached
