@@ -3,8 +3,6 @@
 // photo.png shows that photo cut around its centre and scaled under the mask.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "WindowMessage.h"
 #include "WindowPhoto.h"
 #include "cardmaker/photo_fit.h"
+#include "formats/png.h"
 #include "support/card_script.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
@@ -89,16 +88,10 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 
 // A shot's pixels as blue, green, red, unused (the layout of PicturePixels).
 PicturePixels ReadShot(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  PicturePixels out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_BGRA;
-  out.bgrx.resize(PNG_IMAGE_SIZE(image));
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  if (!png_image_finish_read(&image, nullptr, out.bgrx.data(), 0, nullptr)) out = PicturePixels{};
-  return out;
+  std::vector<uint8_t> bytes = FileBytes(path);
+  std::optional<belvo::formats::PngImage> png = belvo::formats::ReadPng(bytes, 8192);
+  if (!png) return PicturePixels{};
+  return PicturePixels{png->width, png->height, std::move(png->bgra)};
 }
 
 // The grey of the photo mask at each pixel, top row first.

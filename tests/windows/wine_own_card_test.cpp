@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "display/headless/png_file.h"
+#include "formats/png.h"
 #include "windows/wine_desktop.h"
 
 namespace belvo::wine {
@@ -76,7 +76,8 @@ class WineOwnCardTest : public ::testing::Test {
     }
     std::string error;
     std::vector<unsigned char> whole = desktop_->screen().Rgb(bubble->rect);
-    if (!belvo::headless::WritePngRgb(png, bubble->rect.width, bubble->rect.height, whole, error))
+    if (!belvo::formats::WritePng(png, bubble->rect.width, bubble->rect.height, belvo::formats::PngPixels::kRgb, whole,
+                                  error))
       std::cout << "cannot keep the bubble: " << error << "\n";
     EXPECT_TRUE(card->Running()) << name << " ended: " << desktop_->Log(name);
     return now;

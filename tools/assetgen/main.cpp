@@ -22,7 +22,7 @@
 #include "assetgen/melody.h"
 #include "assetgen/photo.h"
 #include "assetgen/wav_writer.h"
-#include "display/headless/png_file.h"
+#include "formats/png.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int write_card_photo(const char* path) {
   rgb.reserve(photo.pixels.size() * 3);
   for (const assetgen::Pixel& p : photo.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
   std::string error;
-  if (!belvo::headless::WritePngRgb(path, photo.width, photo.height, rgb, error)) {
+  if (!belvo::formats::WritePng(path, photo.width, photo.height, belvo::formats::PngPixels::kRgb, rgb, error)) {
     std::fprintf(stderr, "assetgen: cannot write %s: %s\n", path, error.c_str());
     return 1;
   }

@@ -2,20 +2,19 @@
 
 #include <cstdio>
 
+#include "assetcheck/asset_checks.h"
 #include "audio/wave_file.h"
-#include "rcembed/src/asset_checks.h"
-#include "rcembed/src/catalogue.h"
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 
 namespace cardmaker {
 
 void CheckTune(std::span<const uint8_t> bytes, const std::string& where, Findings& findings) {
-  belvo::winmm::SmfParse parsed = belvo::winmm::ParseSmf(bytes);
+  belvo::formats::SmfParse parsed = belvo::formats::ParseSmf(bytes);
   if (!parsed.file) {
     findings.Problem(where, "is not a Standard MIDI File the card can play: " + parsed.error);
     return;
   }
-  const belvo::winmm::SmfFile& smf = *parsed.file;
+  const belvo::formats::SmfFile& smf = *parsed.file;
   if ((smf.division & 0x8000) != 0 || smf.division == 0) {
     findings.Problem(where, "counts time in SMPTE frames; the card takes a division in ticks per quarter note");
     return;
@@ -48,9 +47,7 @@ void CheckKiss(std::span<const uint8_t> bytes, const std::string& where, Finding
 }
 
 void CheckArt(std::string_view resource, std::span<const uint8_t> bytes, const std::string& where, Findings& findings) {
-  const rcembed::CatalogueEntry* entry = rcembed::find_in_catalogue(resource);
-  if (entry == nullptr) return;
-  for (const std::string& difference : rcembed::check_asset(*entry, bytes)) findings.Problem(where, difference);
+  for (const std::string& difference : assetcheck::CheckAssetFile(resource, bytes)) findings.Problem(where, difference);
 }
 
 }  // namespace cardmaker

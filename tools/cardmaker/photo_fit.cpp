@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <png.h>
-
 #include "assetgen/jpeg_writer.h"
+#include "formats/png.h"
 #include "oleaut32/jpeg_decoder.h"
 
 namespace cardmaker {
@@ -14,32 +13,19 @@ namespace {
 using belvo::oleaut32::PicturePixels;
 
 std::optional<PicturePixels> DecodePng(std::span<const uint8_t> bytes, std::string& problem) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    problem = std::string("is not a PNG file that libpng reads: ") + image.message;
-    return std::nullopt;
-  }
-  if (image.width == 0 || image.height == 0 || image.width > belvo::oleaut32::kMaxJpegSide ||
-      image.height > belvo::oleaut32::kMaxJpegSide) {
-    problem = "is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-              "; the card takes a photo of at most " + std::to_string(belvo::oleaut32::kMaxJpegSide) + " a side";
-    png_image_free(&image);
+  std::string why;
+  std::optional<belvo::formats::PngImage> png = belvo::formats::ReadPng(bytes, belvo::oleaut32::kMaxJpegSide, &why);
+  if (!png) {
+    problem = "is " + why;
     return std::nullopt;
   }
   // A transparent photo is laid on white: the mask alone decides its shape.
-  image.format = PNG_FORMAT_BGRA;
   PicturePixels out;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.bgrx.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.bgrx.data(), 0, nullptr)) {
-    problem = std::string("is a damaged PNG file: ") + image.message;
-    png_image_free(&image);
-    return std::nullopt;
-  }
+  out.width = png->width;
+  out.height = png->height;
+  out.bgrx = std::move(png->bgra);
   for (size_t i = 0; i + 3 < out.bgrx.size(); i += 4) {
-    unsigned alpha = out.bgrx[i + 3];
+    const unsigned alpha = out.bgrx[i + 3];
     for (int c = 0; c < 3; ++c)
       out.bgrx[i + c] = static_cast<uint8_t>((out.bgrx[i + c] * alpha + 255 * (255 - alpha) + 127) / 255);
     out.bgrx[i + 3] = 0;

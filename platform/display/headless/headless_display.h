@@ -19,17 +19,21 @@
 #include <vector>
 
 #include "core/display.h"
+#include "display/scaling.h"
 #include "display/headless/film_recorder.h"
 #include "display/headless/script.h"
 #include "display/headless/virtual_screen.h"
 
 namespace belvo::headless {
 
+// The screen and its work area are in the screen's pixels; with a scale
+// above 1 the card sees them in its own, fewer, 96-dpi pixels.
 struct HeadlessConfig {
   int screen_width = 1920;
   int screen_height = 1080;
   RECT work_area{0, 0, 1920, 1040};
-  int dpi = 96;
+  int dpi = 96;  // the card's resolution on an unscaled desktop
+  double scale = 1.0;
   bool realtime = false;
   int64_t until_ms = 60000;
   std::vector<ScriptAction> script;
@@ -78,6 +82,7 @@ class HeadlessDisplay : public DisplayBackend {
   void TakeFrame();
 
   HeadlessConfig config_;
+  DesktopScale scale_;
   VirtualScreen screen_;
   size_t next_action_ = 0;
   int64_t virtual_now_ = 0;
