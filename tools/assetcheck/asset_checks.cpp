@@ -315,7 +315,7 @@ std::vector<std::string> CheckAssetFile(std::string_view name, ByteSpan file) {
   if (entry == nullptr) return {};
   if (const auto* bitmap = std::get_if<BitmapAsset>(&entry->format)) {
     // The resource holds the bitmap without the file's 14-byte header.
-    if (file.size() < belvo::formats::kBmpFileHeaderSize || !belvo::formats::IsTag(file, "BM"))
+    if (file.size() < belvo::formats::kBmpFileHeaderSize || file[0] != 'B' || file[1] != 'M')
       return {"is not a BMP file (it does not begin with a 14-byte header that starts \"BM\")"};
     return CheckFormat(*bitmap, file.subspan(belvo::formats::kBmpFileHeaderSize), {});
   }
