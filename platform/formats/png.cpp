@@ -54,4 +54,31 @@ bool WritePng(const std::string& path, int width, int height, PngPixels pixels, 
   return true;
 }
 
+std::optional<PngImage> ReadPng(std::span<const uint8_t> bytes, int max_side, std::string* problem) {
+  auto refuse = [problem](std::string why) -> std::optional<PngImage> {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+  };
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    return refuse(std::string("not a PNG file that libpng reads: ") + image.message);
+  if (image.width == 0 || image.height == 0 || image.width > static_cast<uint32_t>(max_side) ||
+      image.height > static_cast<uint32_t>(max_side)) {
+    png_image_free(&image);
+    return refuse(std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels, more than " +
+                  std::to_string(max_side) + " a side");
+  }
+  image.format = PNG_FORMAT_BGRA;
+  PngImage out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.bgra.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.bgra.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return refuse(std::string("a damaged PNG file: ") + image.message);
+  }
+  return out;
+}
+
 }  // namespace belvo::formats
