@@ -95,7 +95,9 @@ TEST(SimCommandLine, UsageErrorsAreOneLineAndStatusTwo) {
     std::string what = arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : "");
     auto started = std::chrono::steady_clock::now();
     SimResult run = RunSim(arguments);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << what;
+    // What this catches is a wait for ever (a FIFO, /dev/zero), not a speed:
+    // the bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
     EXPECT_EQ(run.exit_status, 2) << what;
     ExpectOneLine(run, what);
     EXPECT_TRUE(run.trace.empty()) << what << ": nothing may run";
