@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 SETS ?= run
 TESTS ?= $(shell grep -qx 'BELVO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && echo ON || echo OFF)
 
-.PHONY: run test build deps assets windows preview package clean
+.PHONY: run test build deps assets windows preview package fuzz clean
 
 deps:
 	@scripts/install-deps $(SETS)
@@ -52,5 +52,11 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS (default ten minutes) each, six at a time.
+FUZZ_SECONDS ?= 600
+fuzz: SETS = run test
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS) 6
+
 clean:
-	rm -rf build build-asan build-windows
+	rm -rf build build-asan build-windows build-fuzz
