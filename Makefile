@@ -55,6 +55,7 @@ windows: deps
 
 # Every fuzz target for FUZZ_SECONDS (default ten minutes) each, six at a time.
 FUZZ_SECONDS ?= 600
+fuzz: SETS = run test
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS) 6
 
