@@ -54,4 +54,17 @@ bool WritePng(const std::string& path, int width, int height, PngPixels pixels, 
   return true;
 }
 
+bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  bool read = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return read;
+}
+
 }  // namespace belvo::formats
