@@ -1,7 +1,7 @@
 # The two commands of the card: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps assets windows preview clean
+.PHONY: run test build deps assets windows preview fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -38,5 +38,10 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS (default ten minutes) each, six at a time.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS) 6
+
 clean:
-	rm -rf build build-asan build-windows
+	rm -rf build build-asan build-windows build-fuzz

@@ -29,7 +29,7 @@ std::unique_ptr<DisplayBackend> OpenX11(const char* program, std::string& proble
     problem = "cannot open display \"" + XDisplayName() + "\"";
     return nullptr;
   }
-  x11::InstallErrorHandlers(program, DisplayString(connection));
+  x11::InstallErrorHandlers(connection, program);
   return std::make_unique<x11::X11Display>(connection, program);
 }
 

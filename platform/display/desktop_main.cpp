@@ -5,6 +5,7 @@
 
 #include "audio/sdl_output.h"
 #include "display/desktop_choice.h"
+#include "user32/session_end.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ bool AsksForHelp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  belvo::user32::WatchSessionEndSignals();  // before any thread: SIGTERM, SIGINT, SIGHUP close the card
   if (AsksForHelp(argc, argv)) {
     std::printf(
         "usage: %s\nShows the card on the Wayland compositor named by WAYLAND_DISPLAY when it offers the layer "
@@ -34,5 +36,5 @@ int main(int argc, char** argv) {
   // The tune and the kiss go to the sound device; without one the card is silent.
   static belvo::audio::SdlOutput sound;
   belvo::audio::SetOutput(&sound);
-  return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
+  return display->ExitStatus(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW));
 }

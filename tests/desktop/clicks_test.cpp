@@ -104,8 +104,9 @@ TEST_P(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
     ASSERT_EQ(presses.size(), 1u) << "a click at " << x << "," << y << " stayed with the card";
     EXPECT_EQ(presses[0], std::pair(x, y));
   }
-  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
+  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage", 10s, false);
   ASSERT_TRUE(bubble);
+  EXPECT_FALSE(GeometryOf(*bubble).mapped) << "a window that shows nothing is not mapped";
   EXPECT_EQ(GeometryOf(*bubble).y, kBubble.y);
   EXPECT_EQ(probe_->TakeShot().CountOther(kBubbleAboveHeart, kRootColour), 0) << "those clicks grew no bubble";
 
@@ -172,6 +173,7 @@ TEST_P(Clicks, FifteenthClickPopsUpThePhotoThatFades) {
   EXPECT_TRUE(WaitUntil([&] { return probe_->TakeShot(kPhotoOnly).CountOther(kPhotoOnly, kRootColour) == 0; }, 15s))
       << "the photo fades away";
   EXPECT_GT(Between(*delivered, probe_->Now()), 500ms) << "it fades, not vanishes";
+  EXPECT_TRUE(WaitUntil([&] { return !GeometryOf(*photo).mapped; }, 2s)) << "faded out, it is not mapped";
   EXPECT_TRUE(card_->Running());
 }
 

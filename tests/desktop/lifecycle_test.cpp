@@ -115,6 +115,7 @@ TEST_F(Lifecycle, LosingTheDisplayEndsTheCardWithStatusOne) {
     std::optional<Ending> ending = card_->WaitFor(5s);
     ASSERT_TRUE(ending) << "the card still runs";
     EXPECT_EQ(ending->status, 1);
+    EXPECT_FALSE(std::filesystem::exists(RuntimeFile(kTuneFile))) << "the windows closed as in any session end";
     // The sound library may have spoken before; the card's own word is the last line.
     std::string line = "belvo3: lost the connection to the display \"" + display + "\"\n";
     std::string errors = CardErrors();

@@ -109,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook, ::testing::ValuesIn(kBothDesk
 TEST_F(MainWindow, TellsTheWindowManagerWhatItIs) {
   auto card = StartCard();
   std::optional<Window> heart = WaitForWindow("BelvoWindow");
-  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
-  std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto");
+  // Made at start, mapped only once they show something.
+  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage", 10s, false);
+  std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto", 10s, false);
   ASSERT_TRUE(heart && bubble && photo) << CardErrors();
 
   EXPECT_EQ(Property(*heart, "WM_NAME"), "WM_NAME(STRING) = \"Belvo\"");
@@ -120,7 +121,9 @@ TEST_F(MainWindow, TellsTheWindowManagerWhatItIs) {
   EXPECT_EQ(Property(*heart, "_MOTIF_WM_HINTS"), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0");
   EXPECT_EQ(Property(*heart, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY");
   EXPECT_EQ(Property(*heart, "_NET_WM_STATE"),
-            "_NET_WM_STATE(ATOM) = _NET_WM_STATE_ABOVE, _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER");
+            "_NET_WM_STATE(ATOM) = _NET_WM_STATE_STICKY, _NET_WM_STATE_ABOVE, _NET_WM_STATE_SKIP_TASKBAR, "
+            "_NET_WM_STATE_SKIP_PAGER");
+  EXPECT_EQ(Property(*heart, "_NET_WM_DESKTOP"), "_NET_WM_DESKTOP(CARDINAL) = 4294967295") << "on every workspace";
   EXPECT_EQ(Property(*heart, "_NET_WM_PID"), "_NET_WM_PID(CARDINAL) = " + std::to_string(card->pid()));
   EXPECT_EQ(Property(*heart, "WM_TRANSIENT_FOR"), "");
   char heart_id[32];

@@ -21,10 +21,9 @@ SimProcess::SimProcess(const ScratchDir& dir, const std::string& runtime_dir, st
                        const std::string& script, const std::string& name) {
   trace_path_ = dir.File(name + ".trace");
   error_path_ = dir.File(name + ".stderr");
-  std::vector<std::string> argv = {BELVO_SIM};
+  // The test's own --trace, if any, comes later and wins.
+  std::vector<std::string> argv = {BELVO_SIM, "--trace", trace_path_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  argv.push_back("--trace");
-  argv.push_back(trace_path_);
   if (!script.empty()) {
     std::string script_path = dir.File(name + ".script");
     WriteFile(script_path, script);
