@@ -15,11 +15,12 @@ build: deps
 	cmake --preset default -DBELVO_TESTS=$(TESTS) >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# The card on the X11 desktop when the display in DISPLAY opens; without a
-# desktop, the preview film of the card instead.
+# The card on the desktop: a Wayland compositor in WAYLAND_DISPLAY, or the
+# X11 display in DISPLAY when it opens; without a desktop, the preview film
+# of the card instead.
 run: build
-	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
-	  echo "make run: belvo3 on the display $$DISPLAY"; \
+	@if [ -n "$$WAYLAND_DISPLAY" ] || { [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; }; then \
+	  echo "make run: belvo3 on the desktop $${WAYLAND_DISPLAY:-$$DISPLAY}"; \
 	  build/src/belvo3; \
 	else \
 	  echo "make run: no desktop here (DISPLAY does not open); making the preview film instead"; \

@@ -30,7 +30,7 @@ constexpr double kBeatGrowth = 1.07;   // the beat frame is this much larger
 constexpr double kEdgeSoftness = 1.4;  // px; a little softer than a plain 1 px ramp
 constexpr int kPhotoQuality = 90;
 
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -42,9 +42,9 @@ bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 }
 
 // The icon sizes: those built into the card, and those of the desktop's icon theme.
-std::vector<assetgen::Image> icon_images(std::initializer_list<int> sizes) {
+std::vector<assetgen::Image> IconImages(std::initializer_list<int> sizes) {
   std::vector<assetgen::Image> images;
-  for (int size : sizes) images.push_back(assetgen::render_icon(size));
+  for (int size : sizes) images.push_back(assetgen::RenderIcon(size));
   return images;
 }
 
@@ -53,7 +53,7 @@ std::vector<assetgen::Image> icon_images(std::initializer_list<int> sizes) {
 int main(int argc, char** argv) {
   // The theme's icons are drawn at each of their sizes, never scaled from a smaller one.
   if (argc == 3 && std::string_view(argv[1]) == "--theme-icons")
-    return write_file(argv[2], assetgen::encode_ico(icon_images({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
+    return WriteFile(argv[2], assetgen::EncodeIco(IconImages({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
   if (argc != 2) {
     std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --theme-icons OUT.ico\n");
     return 2;
@@ -69,16 +69,16 @@ int main(int argc, char** argv) {
   using namespace assetgen;
   const HeartLook resting{.width = kHeartWidth, .edge_softness = kEdgeSoftness};
   const HeartLook beating{.width = kHeartWidth * kBeatGrowth, .glow = 1.0, .edge_softness = kEdgeSoftness};
-  const Image rest = render_heart(kArtworkWidth, kArtworkHeight, resting);
-  const Image beat = render_heart(kArtworkWidth, kArtworkHeight, beating);
+  const Image rest = RenderHeart(kArtworkWidth, kArtworkHeight, resting);
+  const Image beat = RenderHeart(kArtworkWidth, kArtworkHeight, beating);
 
-  const bool ok = write_file(dir / "image1.bmp", encode_bmp32(rest)) &&
-                  write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
-                  write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
-                  write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
-                  write_file(dir / "main.ico", encode_ico(icon_images({48, 32, 16}))) &&
-                  write_file(dir / "photo.jpg", encode_jpeg(render_photo(), kPhotoQuality)) &&
-                  write_file(dir / "kiss.wav", encode_wav_mono16(render_kiss(), kKissSampleRate)) &&
-                  write_file(dir / "melody.mid", render_melody());
+  const bool ok = WriteFile(dir / "image1.bmp", EncodeBmp32(rest)) &&
+                  WriteFile(dir / "image2.bmp", EncodeBmp32(beat)) &&
+                  WriteFile(dir / "image3.bmp", EncodeBmp32(RenderBubble())) &&
+                  WriteFile(dir / "photomask.bmp", EncodeBmp8Grey(RenderPhotoMask())) &&
+                  WriteFile(dir / "main.ico", EncodeIco(IconImages({48, 32, 16}))) &&
+                  WriteFile(dir / "photo.jpg", EncodeJpeg(RenderPhoto(), kPhotoQuality)) &&
+                  WriteFile(dir / "kiss.wav", EncodeWavMono16(RenderKiss(), kKissSampleRate)) &&
+                  WriteFile(dir / "melody.mid", RenderMelody());
   return ok ? 0 : 1;
 }
