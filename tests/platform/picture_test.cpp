@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "oleaut32/bstr.h"
 #include "kernel32/code_pages.h"
+#include "formats/jpeg_reader.h"
 #include "formats/jpeg_writer.h"
 #include "win32.h"
 
@@ -52,24 +51,11 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, const std::function<Rgb(i
                                     .y_density = static_cast<uint16_t>(y_density)});
 }
 
-// The reference: libjpeg's own RGB rows, top-down.
-std::vector<uint8_t> DecodeReference(const std::vector<uint8_t>& jpeg) {
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  std::vector<uint8_t> rgb(static_cast<size_t>(cinfo.output_width) * cinfo.output_height * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return rgb;
+// The reference: the decoded pixels, before the picture object renders them.
+belvo::formats::BgrxPixels DecodeReference(const std::vector<uint8_t>& jpeg) {
+  belvo::formats::DecodedJpeg decoded;
+  EXPECT_EQ(belvo::formats::DecodeJpeg(jpeg, decoded), belvo::formats::JpegResult::kOk);
+  return decoded.pixels;
 }
 
 // 40 x 30 in four quadrants of 20 x 15.
@@ -342,16 +328,16 @@ TEST_F(PictureFiles, SizeIsInHimetricFromTheJfifDensity) {
 TEST_F(PictureFiles, CardRenderCopiesThePixelsUprightIntoEitherRowOrder) {
   IPicture* picture = Load(QuadrantsJpeg());
   ASSERT_NE(picture, nullptr);
-  const std::vector<uint8_t> reference = DecodeReference(QuadrantsJpeg());
+  const belvo::formats::BgrxPixels reference = DecodeReference(QuadrantsJpeg());
   for (int signed_height : {-kHeight, kHeight}) {
     SCOPED_TRACE(signed_height < 0 ? "top-down" : "bottom-up");
     Canvas canvas(kWidth, signed_height);
     EXPECT_EQ(RenderWhole(picture, canvas.dc, 0, 0, kWidth, kHeight), S_OK);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* expected = &reference[(static_cast<size_t>(y) * kWidth + x) * 3];
+        const uint8_t* expected = reference.At(x, y);  // blue, green, red
         const uint8_t* pixel = canvas.At(x, y);
-        ASSERT_TRUE(Near(pixel, {expected[0], expected[1], expected[2]}, 1)) << x << "," << y;
+        ASSERT_TRUE(Near(pixel, {expected[2], expected[1], expected[0]}, 1)) << x << "," << y;
         ASSERT_EQ(pixel[3], 0) << x << "," << y;
       }
     }
