@@ -16,6 +16,7 @@
 #include "audio/sdl_output.h"
 #include "platform/test_display.h"
 #include "audio/virtual_output.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -190,6 +191,52 @@ TEST_F(SdlOutputTest, ClosesWhilePlaying) {
     EXPECT_TRUE(WaitFor([&] { return output.frames_rendered() > 0; }));
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+// A device that does not open yet (here SDL's disk driver, whose file's
+// folder is missing): the output is audible, its tape waits, and the keeper
+// opens the device once it can; the voice is then played from its start.
+TEST_F(SdlOutputTest, ADeviceThatOpensLaterIsPickedUp) {
+  belvo::testing::ScratchDir dir("belvo-disk-audio");
+  UseDriver("disk");
+  setenv("SDL_DISKAUDIOFILE", dir.File("later/out.raw").c_str(), 1);
+  SdlOutput::SetRetryInterval(50ms);
+  {
+    SdlOutput output;
+    ASSERT_TRUE(output.Audible()) << output.problem();
+    EXPECT_FALSE(output.HasDevice());
+    EXPECT_NE(output.problem(), "");
+    output.Play(kWaveSlot, Steady(0.5f, 4410));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(output.IsPlaying(kWaveSlot)) << "the tape waits for a device";
+    EXPECT_EQ(output.frames_rendered(), 0u);
+    std::filesystem::create_directory(dir.File("later"));
+    EXPECT_TRUE(WaitFor([&] { return output.HasDevice(); })) << output.problem();
+    EXPECT_TRUE(WaitFor([&] { return !output.IsPlaying(kWaveSlot); })) << "the voice was never rendered to its end";
+    EXPECT_EQ(output.problem(), "");
+  }
+  SdlOutput::SetRetryInterval(2000ms);
+  unsetenv("SDL_DISKAUDIOFILE");
+  const std::string raw = belvo::testing::ReadFile(dir.File("later/out.raw"));
+  ASSERT_GE(raw.size(), 4u * 4410);
+  EXPECT_EQ(static_cast<uint8_t>(raw[1]), 0x40) << "the voice from its first frame: 0.5 is 0x4000";
+}
+
+// The end of a play is told with its frame on the tape; a play that follows
+// the heard end continues from it, however far the device has run ahead.
+TEST_F(SdlOutputTest, APlaysEndIsHeardAndTheNextPlayContinuesFromIt) {
+  UseDriver("dummy");
+  SdlOutput output;
+  ASSERT_TRUE(output.Audible()) << output.problem();
+  std::shared_ptr<const HeardEnd> first = output.PlayWithEnd("midi", Steady(0.5f, 8000), 4410);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return first->at_ms.load() >= 0; }));
+  const int64_t seam = first->stream_frame.load();
+  EXPECT_GE(seam, 4410);
+  EXPECT_LE(seam, 4410 + 2048) << "the first play started at the first buffer";
+  std::shared_ptr<const HeardEnd> second = output.PlayWithEnd("midi", Steady(0.5f, 8000), 441);
+  ASSERT_TRUE(WaitFor([&] { return second->at_ms.load() >= 0; }));
+  EXPECT_EQ(second->stream_frame.load(), seam + 441) << "the second play starts where the first ended";
 }
 
 TEST_F(SdlOutputTest, AnUnknownDriverLeavesItSilent) {
