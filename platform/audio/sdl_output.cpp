@@ -3,22 +3,26 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <vector>
 
+#include "audio/device_signs.h"
 #include "audio/notices.h"
 #include "core/display.h"
 
 namespace belvo::audio {
 namespace {
 
-constexpr int kBufferFrames = 512;  // 11.6 ms: the seam of a loop waits for no more than that
+constexpr int kBufferFrames = 2048;  // 46 ms: a busy machine leaves no gap, and a kiss is still heard at once
 // A play that follows its slot's heard end continues from it when it comes
 // within this many frames of the tape: the card answering the end's
 // notification at once. Later plays start where the tape is.
 constexpr int64_t kLongestContinuation = kMixRate / 4;
 
 std::atomic<int64_t> retry_interval_ms{2000};
+constexpr auto kRetryWhileSignsStay = std::chrono::seconds(30);
 
 // ALSA reports each failed look-up of a sound card on standard error; on a
 // machine without one that is a page of noise for a card that simply stays
@@ -111,12 +115,16 @@ void SdlOutput::Start() {
   if (started_.load()) return;
   // SDL would otherwise turn Ctrl-C into an event nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Without a session bus, SDL's start of its audio would have one
+  // autolaunched (dbus-launch) that outlives the card; sound needs none.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   QuietAlsa();
   // Without a driver the output is silent for good; with one, a device that
   // does not open now (no sound server yet) is tried again.
   has_driver_ = HasAskedForDriver();
   if (has_driver_) {
-    OpenLocked();
+    last_try_ = std::chrono::steady_clock::now();
+    if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
     keeper_ = std::thread([this] { Keep(); });
   } else {
     problem_ = "no audio driver";
@@ -155,6 +163,16 @@ bool SdlOutput::OpenLocked() {
   return true;
 }
 
+// A try when the signs of a device have changed since the last one, or
+// every half minute while a sign stays; with drivers whose signs we do not
+// know, at every look.
+bool SdlOutput::WorthATry() {
+  if (!SignsCoverTheDrivers()) return true;
+  std::string signs = SoundDeviceSigns();
+  if (signs.empty()) return false;
+  return signs != signs_at_last_try_ || std::chrono::steady_clock::now() - last_try_ > kRetryWhileSignsStay;
+}
+
 void SdlOutput::TellNoDevice() {
   TellOnce(SoundProblem::kNoDeviceYet, "no sound device (" + problem_ + "); trying again every " +
                                            std::to_string((retry_interval_ms + 999) / 1000) + " s");
@@ -181,7 +199,10 @@ void SdlOutput::Keep() {
         CloseLocked();
         TellNoDevice();
       }
-      if (device_ == 0) OpenLocked();
+      if (device_ == 0 && WorthATry()) {
+        last_try_ = std::chrono::steady_clock::now();
+        if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
+      }
     }
     wait.lock();
   }

@@ -12,13 +12,15 @@
 // output is silent for good: Audible() says false and nothing is heard.
 // With a driver but no device yet (no sound server, a server that went
 // away), the output is audible, its tape waits where it is, and a keeper
-// thread tries the default device again every 2 s; SDL's audio is shut down
-// between tries, so no hot-plug thread of SDL's polls meanwhile. The device
+// thread looks every 2 s and tries the default device again when a sign of
+// one has appeared (device_signs.h); SDL's audio is shut down between
+// tries, so no hot-plug thread of SDL's polls meanwhile. The device
 // is first asked for when the card first needs it, so a card that ends at
 // once as a second copy never touches it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -67,6 +69,7 @@ class SdlOutput : public Output {
   bool OpenLocked();
   void CloseLocked();
   void TellNoDevice();
+  bool WorthATry();
   void Keep();  // the keeper thread
   std::unique_ptr<Voice> OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
                                 std::shared_ptr<HeardEnd>& end);
@@ -82,6 +85,8 @@ class SdlOutput : public Output {
   std::atomic<bool> has_driver_{false};
   bool sdl_started_ = false;
   std::string problem_;
+  std::string signs_at_last_try_;  // of a device (device_signs.h), when it did not open
+  std::chrono::steady_clock::time_point last_try_;
 
   std::mutex ends_lock_;
   std::map<std::string, std::shared_ptr<HeardEnd>, std::less<>> last_ends_;  // each slot's latest play with an end

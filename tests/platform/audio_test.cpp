@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/device_signs.h"
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/sdl_output.h"
@@ -233,10 +234,46 @@ TEST_F(SdlOutputTest, APlaysEndIsHeardAndTheNextPlayContinuesFromIt) {
   ASSERT_TRUE(WaitFor([&] { return first->at_ms.load() >= 0; }));
   const int64_t seam = first->stream_frame.load();
   EXPECT_GE(seam, 4410);
-  EXPECT_LE(seam, 4410 + 2048) << "the first play started at the first buffer";
-  std::shared_ptr<const HeardEnd> second = output.PlayWithEnd("midi", Steady(0.5f, 8000), 441);
+  EXPECT_LE(seam, 4410 + 4096) << "the first play started at the first buffer";
+  std::shared_ptr<const HeardEnd> second = output.PlayWithEnd("midi", Steady(0.5f, 8000), 4410);
   ASSERT_TRUE(WaitFor([&] { return second->at_ms.load() >= 0; }));
-  EXPECT_EQ(second->stream_frame.load(), seam + 441) << "the second play starts where the first ended";
+  EXPECT_EQ(second->stream_frame.load(), seam + 4410) << "the second play starts where the first ended";
+}
+
+// The signs of a device the output looks for before it tries SDL again.
+TEST_F(SdlOutputTest, SignsOfASoundServerOrCard) {
+  belvo::testing::ScratchDir dir("belvo-signs");
+  const std::string socket = dir.File("native");
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name :
+       {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR"}) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  const std::string before = SoundDeviceSigns();
+  EXPECT_EQ(before.find(socket), std::string::npos);
+  belvo::testing::WriteFile(socket, "");
+  const std::string after = SoundDeviceSigns();
+  EXPECT_NE(after.find(socket), std::string::npos) << "a server's socket appeared";
+  std::filesystem::remove(socket);
+  belvo::testing::WriteFile(socket, "");
+  EXPECT_NE(SoundDeviceSigns(), after) << "a new socket of the same name";
+  belvo::testing::WriteFile(dir.File("pipewire-0"), "");
+  EXPECT_NE(SoundDeviceSigns().find(dir.File("pipewire-0")), std::string::npos);
+  for (auto& [name, value] : saved) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  for (auto [driver, covered] : {std::pair{"", true}, std::pair{"pulseaudio", true}, std::pair{"alsa,pipewire", true},
+                                 std::pair{"disk", false}, std::pair{"alsa,dsp", false}}) {
+    UseDriver(driver);
+    EXPECT_EQ(SignsCoverTheDrivers(), covered) << driver;
+  }
 }
 
 TEST_F(SdlOutputTest, AnUnknownDriverLeavesItSilent) {
