@@ -69,6 +69,11 @@ void DrawBubbleText(const std::string& markedText, BYTE* canvas, const BYTE* bub
   for (long long i = 0; i < count; ++i) {
     if (canvas[4 * i + 3] == 0 && PtInRect(&area, PointOfIndex(i, width, height)))
       canvas[4 * i + 3] = bubble[4 * i + 3];
+    // The picture stays premultiplied: where ink lands on the bubble's thin
+    // edge (a large font reaches it), no colour may exceed the alpha there.
+    BYTE* pixel = canvas + 4 * i;
+    for (int b = 0; b < 3; ++b)
+      if (pixel[b] > pixel[3]) pixel[b] = pixel[3];
   }
 }
 

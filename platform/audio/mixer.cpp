@@ -15,10 +15,12 @@ std::unique_ptr<Voice> Mixer::TakeLocked(std::string_view slot) {
 
 void Mixer::Play(std::string_view slot, std::unique_ptr<Voice> voice) {
   std::unique_ptr<Voice> cut_off;
-  std::lock_guard guard(lock_);
-  cut_off = TakeLocked(slot);
-  if (voice) playing_.push_back(Playing{std::string(slot), std::move(voice)});
-  // `guard` goes first: the cut-off voice is destroyed without holding up the output.
+  {
+    std::lock_guard guard(lock_);
+    cut_off = TakeLocked(slot);
+    if (voice) playing_.push_back(Playing{std::string(slot), std::move(voice)});
+  }
+  // `cut_off` goes here, after the lock is released.
 }
 
 void Mixer::Stop(std::string_view slot) { Play(slot, nullptr); }
@@ -33,20 +35,30 @@ bool Mixer::IsSilent() const {
   return playing_.empty();
 }
 
-void Mixer::Render(float* out, size_t frames) {
-  const size_t samples = frames * kMixChannels;
-  std::fill(out, out + samples, 0.0f);
-  std::lock_guard guard(lock_);
-  if (voice_buffer_.size() < samples) voice_buffer_.resize(samples);
+std::vector<std::unique_ptr<Voice>> Mixer::RenderLocked(float* out, size_t frames) {
+  std::vector<std::unique_ptr<Voice>> finished;
+  if (voice_buffer_.size() < frames * kMixChannels) voice_buffer_.resize(frames * kMixChannels);
   for (auto it = playing_.begin(); it != playing_.end();) {
     size_t written = std::min(it->voice->Render(voice_buffer_.data(), frames), frames);
     for (size_t i = 0; i < written * kMixChannels; ++i) out[i] += voice_buffer_[i];
     if (written < frames) {
-      it = playing_.erase(it);  // finished
+      finished.push_back(std::move(it->voice));
+      it = playing_.erase(it);
     } else {
       ++it;
     }
   }
+  return finished;
+}
+
+void Mixer::Render(float* out, size_t frames) {
+  std::fill(out, out + frames * kMixChannels, 0.0f);
+  std::vector<std::unique_ptr<Voice>> finished;
+  {
+    std::lock_guard guard(lock_);
+    finished = RenderLocked(out, frames);
+  }
+  // `finished` goes here, after the lock is released.
 }
 
 void Mixer::Render(int16_t* out, size_t frames) {

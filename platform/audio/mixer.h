@@ -4,6 +4,16 @@
 // melody. Starting a voice in a slot cuts off the one still playing there;
 // voices in different slots play together. Voices are started and stopped
 // from the card's thread and rendered from the output's thread.
+//
+// The lock rule: the lock guards the list of playing voices and nothing else.
+// A voice is handed in already made, is rendered under the lock (so that Play
+// cannot take it away in the middle of its Render), and is never destroyed
+// under it: a voice that leaves the list, cut off by Play, stopped, or
+// finished in Render, is moved out inside the critical section and destroyed
+// after the lock is released, on the thread that took it out. So a voice's
+// destructor may take its time (a synthesizer shutting down) without holding
+// up the other thread, and may ask the mixer for its state. A voice's Render
+// runs under the lock and must not call the mixer.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +39,8 @@ class Mixer {
 
   // The next `frames` frames of the mix, interleaved stereo at kMixRate;
   // silence where nothing plays. The 16-bit form is clipped to its range.
-  // One thread renders (the output's); voices that finish are dropped there.
+  // One thread renders (the output's); voices that finish are dropped there,
+  // after the lock is released.
   void Render(float* out, size_t frames);
   void Render(int16_t* out, size_t frames);
 
@@ -40,6 +51,8 @@ class Mixer {
   };
   // Takes the slot's voice out, so that it is destroyed outside the lock.
   std::unique_ptr<Voice> TakeLocked(std::string_view slot);
+  // Renders every voice into `out` and hands back those that finished.
+  std::vector<std::unique_ptr<Voice>> RenderLocked(float* out, size_t frames);
 
   mutable std::mutex lock_;
   std::vector<Playing> playing_;

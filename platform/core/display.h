@@ -58,6 +58,9 @@ class DisplayBackend {
   virtual void Wait(int64_t deadline_ms) = 0;
   // Ends a Wait() early; safe from any thread.
   virtual void Wake() = 0;
+  // The process's exit status once the card's WinMain has returned
+  // `card_status`: a display that was lost says so and makes it 1.
+  virtual int ExitStatus(int card_status) { return card_status; }
 };
 
 void SetDisplay(DisplayBackend* display);

@@ -22,9 +22,12 @@ FT_Library Library() {
 
 using FaceKey = std::tuple<std::string, int, PixelHeight>;
 
-// Open faces by file, index and size; an entry dies with the last font using it.
-std::map<FaceKey, std::weak_ptr<SizedFace>>& OpenFaces() {
-  static auto* faces = new std::map<FaceKey, std::weak_ptr<SizedFace>>();  // lives until the process ends
+// Open faces by file, index and size. Faces no font uses stay open while
+// there are at most this many in all.
+constexpr size_t kKeptFaces = 8;
+
+std::map<FaceKey, std::shared_ptr<SizedFace>>& OpenFaces() {
+  static auto* faces = new std::map<FaceKey, std::shared_ptr<SizedFace>>();  // lives until the process ends
   return *faces;
 }
 
@@ -54,9 +57,9 @@ bool SetHeight(FT_Face face, PixelHeight height) {
 std::shared_ptr<SizedFace> SizedFace::Open(const FontFile& file, PixelHeight height) {
   if (!file.Found() || height.pixels <= 0 || Library() == nullptr) return nullptr;
   auto& faces = OpenFaces();
-  std::erase_if(faces, [](const auto& entry) { return entry.second.expired(); });
   FaceKey key{file.path, file.index, height};
-  if (auto it = faces.find(key); it != faces.end()) return it->second.lock();
+  if (auto it = faces.find(key); it != faces.end()) return it->second;
+  if (faces.size() >= kKeptFaces) std::erase_if(faces, [](const auto& entry) { return entry.second.use_count() == 1; });
 
   FT_Face face = nullptr;
   if (FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) return nullptr;
@@ -74,11 +77,12 @@ SizedFace::SizedFace(FT_Face face)
     : face_(face), load_flags_(FT_LOAD_TARGET_NORMAL | (FT_IS_SCALABLE(face) ? FT_LOAD_NO_BITMAP : 0)) {
   ascent_ = RoundToPixels(face->size->metrics.ascender);
   descent_ = RoundToPixels(-face->size->metrics.descender);
+  has_kerning_ = FT_HAS_KERNING(face);
 }
 
 SizedFace::~SizedFace() { FT_Done_Face(face_); }
 
-const SizedFace::Glyph& SizedFace::GlyphFor(char32_t character) {
+SizedFace::Glyph& SizedFace::GlyphFor(char32_t character) {
   if (character == 0x00A0) character = U' ';  // a no-break space looks like a space
   auto [it, added] = glyphs_.try_emplace(character);
   if (added) {
@@ -94,17 +98,22 @@ long SizedFace::Layout(std::u32string_view run, OnGlyph on_glyph) {
   FT_Pos pen = 0;
   unsigned previous = 0;
   for (char32_t character : run) {
-    const Glyph& glyph = GlyphFor(character);
-    FT_Vector kerning{};
-    if (previous != 0 && glyph.index != 0 && FT_HAS_KERNING(face_) &&
-        FT_Get_Kerning(face_, previous, glyph.index, FT_KERNING_DEFAULT, &kerning) == 0) {
-      pen += kerning.x;
-    }
+    Glyph& glyph = GlyphFor(character);
+    if (previous != 0 && glyph.index != 0 && has_kerning_) pen += Kerning(previous, glyph.index);
     on_glyph(glyph, pen);
     pen += glyph.advance;
     previous = glyph.index;
   }
   return pen;
+}
+
+long SizedFace::Kerning(unsigned left, unsigned right) {
+  auto [it, added] = kerning_.try_emplace(uint64_t{left} << 32 | right, 0);
+  if (added) {
+    FT_Vector kerning{};
+    if (FT_Get_Kerning(face_, left, right, FT_KERNING_DEFAULT, &kerning) == 0) it->second = kerning.x;
+  }
+  return it->second;
 }
 
 int SizedFace::Measure(std::u32string_view run) {
@@ -113,21 +122,33 @@ int SizedFace::Measure(std::u32string_view run) {
 
 void SizedFace::Render(std::u32string_view run, int x, int baseline,
                        const std::function<void(const GlyphCoverage&)>& paint) {
-  GlyphCoverage coverage;
-  Layout(run, [&](const Glyph& glyph, FT_Pos pen) {
-    if (Rasterize(glyph, x + RoundToPixels(pen), baseline, coverage)) paint(coverage);
+  GlyphCoverage placed;
+  Layout(run, [&](Glyph& glyph, FT_Pos pen) {
+    if (!Rasterize(glyph)) return;
+    // The cached shape is moved to the pen, not copied.
+    placed.coverage.swap(glyph.shape.coverage);
+    placed.left = x + RoundToPixels(pen) + glyph.shape.left;
+    placed.top = baseline - glyph.shape.top;
+    placed.width = glyph.shape.width;
+    placed.height = glyph.shape.height;
+    paint(placed);
+    placed.coverage.swap(glyph.shape.coverage);
   });
 }
 
-bool SizedFace::Rasterize(const Glyph& glyph, int origin_x, int baseline, GlyphCoverage& out) {
+// The glyph's coverage at the pen's origin, rendered on first use.
+bool SizedFace::Rasterize(Glyph& glyph) {
+  if (glyph.rendered) return glyph.drawable;
+  glyph.rendered = true;
   if (FT_Load_Glyph(face_, glyph.index, load_flags_ | FT_LOAD_RENDER) != 0) return false;
   FT_GlyphSlot slot = face_->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   bool grey = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays > 1;
   if ((!grey && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) || bitmap.width == 0 || bitmap.rows == 0) return false;
 
-  out.left = origin_x + slot->bitmap_left;
-  out.top = baseline - slot->bitmap_top;
+  GlyphCoverage& out = glyph.shape;
+  out.left = slot->bitmap_left;
+  out.top = slot->bitmap_top;
   out.width = static_cast<int>(bitmap.width);
   out.height = static_cast<int>(bitmap.rows);
   out.coverage.assign(static_cast<size_t>(out.width) * out.height, 0);
@@ -145,6 +166,7 @@ bool SizedFace::Rasterize(const Glyph& glyph, int origin_x, int baseline, GlyphC
       }
     }
   }
+  glyph.drawable = true;
   return true;
 }
 

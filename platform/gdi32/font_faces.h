@@ -1,7 +1,9 @@
 // FreeType faces at a pixel size: metrics, run widths and glyph coverage.
 //
 // Faces are opened once per file and size and shared by every font that
-// asks for them; the last font to let go closes its face.
+// asks for them. A few stay open after the last font lets go, since a card
+// creates and deletes the same font for every bubble; each keeps its glyphs
+// rasterized, so a text is drawn from memory after its first time.
 #pragma once
 
 #include <cstdint>
@@ -60,19 +62,28 @@ class SizedFace {
   struct Glyph {
     unsigned index = 0;
     long advance = 0;  // 1/64 pixel
+    // The rendered coverage, made the first time the glyph is drawn; its
+    // left and top are relative to the pen on the baseline.
+    bool rendered = false;
+    bool drawable = false;
+    GlyphCoverage shape;
   };
 
   explicit SizedFace(FT_FaceRec_* face);
-  const Glyph& GlyphFor(char32_t character);
+  Glyph& GlyphFor(char32_t character);
   template <typename OnGlyph>
   long Layout(std::u32string_view run, OnGlyph on_glyph);
-  bool Rasterize(const Glyph& glyph, int origin_x, int baseline, GlyphCoverage& out);
+  long Kerning(unsigned left, unsigned right);
+  bool Rasterize(Glyph& glyph);
 
   FT_FaceRec_* face_;
   int load_flags_;
   int ascent_ = 0;
   int descent_ = 0;
+  bool has_kerning_ = false;
+  // Glyphs and kerning pairs are worked out once per face and size.
   std::unordered_map<char32_t, Glyph> glyphs_;
+  std::unordered_map<uint64_t, long> kerning_;
 };
 
 }  // namespace belvo::gdi

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -77,6 +78,18 @@ FontFile FileOf(FcPattern* match) {
   return file;
 }
 
+// What the text of a card loses on a machine without the fonts it needs,
+// told once a run on standard error.
+enum Loss { kNoCyrillic, kNoFont };
+void TellOnce(Loss loss) {
+  static bool told[2] = {};
+  if (told[loss]) return;
+  told[loss] = true;
+  std::fputs(loss == kNoCyrillic ? "belvo: no installed font has the Russian alphabet: Cyrillic text stays blank\n"
+                                 : "belvo: no font is installed: text stays blank\n",
+             stderr);
+}
+
 }  // namespace
 
 FontFile LookUpFontFile(const FaceWish& wish) {
@@ -93,6 +106,10 @@ FontFile LookUpFontFile(const FaceWish& wish) {
     if (suits(match.get(), stand_in)) return FileOf(match.get());
   }
   Pattern any = Match("", wish.weight, wish.cyrillic);
+  if (wish.cyrillic && !(any && HasRussianAlphabet(any.get())))
+    TellOnce(kNoCyrillic);
+  else if (!any)
+    TellOnce(kNoFont);
   return FileOf(any.get());
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "win32.h"
 
@@ -13,12 +16,27 @@ constexpr int kDefaultEmPixels = 16;
 // Taller requests are drawn at this height rather than rasterized huge.
 constexpr int kMaxPixels = 4096;
 
+// The font configuration is asked once per face, weight and alphabet: a
+// card creates the same font for every bubble it draws.
+const FontFile& CachedFontFile(const FaceWish& wish) {
+  static auto* found = new std::map<std::tuple<std::string, int, bool>, FontFile>();  // lives until the process ends
+  auto key = std::make_tuple(wish.family, wish.weight, wish.cyrillic);
+  auto it = found->find(key);
+  if (it == found->end()) it = found->emplace(key, LookUpFontFile(wish)).first;
+  return it->second;
+}
+
 }  // namespace
+
+const FontFile& Font::File() {
+  if (!file) file = CachedFontFile({request.face, request.weight, request.char_set == RUSSIAN_CHARSET});
+  return *file;
+}
 
 SizedFace* Font::Face() {
   if (!opened_) {
     opened_ = true;  // a file that fails to open is not tried again
-    face_ = SizedFace::Open(file, HeightOf(request));
+    face_ = SizedFace::Open(File(), HeightOf(request));
   }
   return face_.get();
 }
@@ -33,7 +51,6 @@ PixelHeight HeightOf(const LogicalFont& request) {
 std::unique_ptr<Font> MakeFont(const LogicalFont& request) {
   auto font = std::make_unique<Font>();
   font->request = request;
-  font->file = LookUpFontFile({request.face, request.weight, request.char_set == RUSSIAN_CHARSET});
   return font;
 }
 

@@ -1,11 +1,13 @@
 // Fonts: the GDI objects CreateFontA makes.
 //
-// The face is looked up once, when the font is made; the file is opened on
-// first use. A font for which no face exists still is a font: it measures
+// The face is looked up and its file opened when the font first measures
+// or draws, so the contexts made at start-up (each starts with the stock
+// font) cost no font configuration before the first frame. A font for which no face exists still is a font: it measures
 // nothing and draws nothing.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gdi32/font_faces.h"
@@ -35,8 +37,11 @@ struct LogicalFont {
 
 struct Font : GdiObject {
   LogicalFont request;
-  FontFile file;  // empty when the machine has no font at all
+  // The file the face comes from, once looked up; an empty FontFile when the
+  // machine has no font at all.
+  std::optional<FontFile> file;
 
+  const FontFile& File();
   // The face at this font's size; nullptr when there is none.
   SizedFace* Face();
 

@@ -422,7 +422,23 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
 BOOL WINAPI CloseHandle(HANDLE object);
 BOOL WINAPI DeleteFileA(LPCSTR name);
-int WINAPI MulDiv(int number, int numerator, int denominator);
+// number * numerator / denominator with a 64-bit product, rounded to the
+// nearest integer (halves away from zero); -1 when the denominator is 0 or
+// the result does not fit. Defined here rather than in kernel32's library so
+// that a caller's loop can inline it: the card premultiplies every pixel of
+// its pictures with it, by the constant 255.
+inline int WINAPI MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  int64_t product = static_cast<int64_t>(number) * numerator;
+  bool negative = (product < 0) != (denominator < 0);
+  uint64_t magnitude = static_cast<uint64_t>(product < 0 ? -product : product);
+  uint64_t divisor = denominator < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(denominator))
+                                     : static_cast<uint64_t>(denominator);
+  uint64_t quotient = (magnitude + divisor / 2) / divisor;
+  if (quotient > static_cast<uint64_t>(INT32_MAX)) return -1;
+  int64_t result = static_cast<int64_t>(quotient);
+  return static_cast<int>(negative ? -result : result);
+}
 int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wide_length);
 
 // user32

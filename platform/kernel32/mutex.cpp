@@ -1,46 +1,125 @@
-// Named mutexes, per user, alive as long as the process that made them.
+// Named mutexes, per user and session, alive as long as the process that made them.
 //
-// A named mutex is an exclusive flock on a file in the user's private
-// directory. The kernel drops the lock when the holding process ends, however
-// it ends, so a killed card never blocks the next start. A second creator, in
-// this process or another, finds the lock taken and gets ERROR_ALREADY_EXISTS
+// A named mutex is a listening UNIX socket in the abstract namespace, so it
+// needs no file and no writable directory: the kernel drops the name when
+// the holding process ends, however it ends. The name carries the user's
+// uid and the session's runtime directory (its name only, whatever state it
+// is in), so two users, or two sessions with runtime directories of their
+// own, never meet. Anyone may bind any abstract name, so a name that is
+// taken is asked who holds it (SO_PEERCRED): a holder of another uid is a
+// squatter, and the next name derived from ours is tried instead. A second
+// creator of our own, in this process or another, gets ERROR_ALREADY_EXISTS
 // with a handle, as on Windows.
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "kernel32/kernel_objects.h"
-#include "kernel32/private_dir.h"
 #include "win32.h"
 
 namespace {
 
 struct NamedMutex : belvo::kernel::KernelObject {
-  int fd = -1;  // holds the lock while open; -1 when another holder has it
+  int fd = -1;  // the listening socket while we hold the name; -1 when another holder has it
   ~NamedMutex() override {
-    if (fd >= 0) close(fd);
+    if (fd < 0) return;
+    shutdown(fd, SHUT_RDWR);  // ends the answering thread's accept; it closes its own descriptor
+    close(fd);
   }
 };
 
-// Mutex names may hold any character; only a safe file name reaches the disk.
-std::string FileNameFor(const char* name) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char* p = name; *p != '\0'; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
+constexpr int kDerivedNames = 8;  // squatters on all of them leave the mutex failing
+
+// FNV-1a: a short, stable token for a long string.
+uint64_t Hash(const std::string& text) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
+  return hash;
+}
+
+// Where this user's session lives: the runtime directory's name, else the temporary directory's.
+std::string SessionKey() {
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return value;
   }
-  return out + ".mutex";
+  return "/tmp";
+}
+
+sockaddr_un AddressFor(const std::string& name, int attempt, socklen_t& length) {
+  char text[96];
+  int size = std::snprintf(text, sizeof text, "belvo-mutex/%u/%016llx/%016llx/%d", static_cast<unsigned>(geteuid()),
+                           static_cast<unsigned long long>(Hash(SessionKey())),
+                           static_cast<unsigned long long>(Hash(name)), attempt);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, text, static_cast<size_t>(size));  // sun_path[0] = 0: abstract
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+  return address;
+}
+
+enum class Holder { kOurs, kForeign, kNone };
+
+// Who listens at a name that bind found taken. A holder of ours may sit
+// between its bind and its listen for a moment; a name that refuses
+// connections for longer is held by something that is not a mutex of ours.
+Holder WhoHolds(const sockaddr_un& address, socklen_t length) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  for (;;) {
+    // Never blocks: a squatter that takes no connections must not hold up the start.
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return Holder::kForeign;
+    int result = connect(probe, reinterpret_cast<const sockaddr*>(&address), length);
+    int error = errno;
+    if (result == 0) {
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      bool ours = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+      close(probe);
+      return ours ? Holder::kOurs : Holder::kForeign;
+    }
+    close(probe);
+    if (error == ECONNREFUSED && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (error == ENOENT) return Holder::kNone;  // the holder ended in the meantime
+    return Holder::kForeign;                    // refuses for long, takes no connections (EAGAIN), or is no stream
+  }
+}
+
+// Every copy that asks is accepted and let go at once, so the queue of a
+// held name never fills and each asker learns who holds it.
+void AnswerAskers(int listener) {
+  int own = fcntl(listener, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return;
+  std::thread([own] {
+    for (;;) {
+      int asker = accept4(own, nullptr, nullptr, SOCK_CLOEXEC);
+      if (asker >= 0) {
+        close(asker);
+      } else if (errno != EINTR && errno != ECONNABORTED) {
+        break;  // the mutex was closed (shut down)
+      }
+    }
+    close(own);
+  }).detach();
+}
+
+void TellSquatted(const std::string& name) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(stderr, "belvo: the names of the mutex \"%s\" are taken by another user\n", name.c_str());
 }
 
 }  // namespace
@@ -51,30 +130,30 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) 
     SetLastError(ERROR_SUCCESS);
     return belvo::kernel::AddObject(std::move(mutex));
   }
-  std::optional<std::string> dir = belvo::kernel::PrivateDirectory();
-  if (!dir) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
+  int vanished = 0;  // holders that ended while we looked
+  for (int attempt = 0; attempt < kDerivedNames && vanished < 100;) {
+    socklen_t length = 0;
+    sockaddr_un address = AddressFor(name, attempt, length);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, SOMAXCONN) == 0) {
+      AnswerAskers(fd);
+      mutex->fd = fd;
+      SetLastError(ERROR_SUCCESS);
+      return belvo::kernel::AddObject(std::move(mutex));
+    }
+    int error = errno;
+    close(fd);
+    if (error != EADDRINUSE) break;
+    Holder holder = WhoHolds(address, length);
+    if (holder == Holder::kOurs) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return belvo::kernel::AddObject(std::move(mutex));
+    }
+    if (holder == Holder::kForeign) ++attempt;  // else the same name once more
+    if (holder == Holder::kNone) ++vanished;
   }
-  std::string path = *dir + "/" + FileNameFor(name);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    mutex->fd = fd;
-    HANDLE handle = belvo::kernel::AddObject(std::move(mutex));
-    SetLastError(ERROR_SUCCESS);
-    return handle;
-  }
-  int error = errno;
-  close(fd);
-  if (error != EWOULDBLOCK) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  HANDLE handle = belvo::kernel::AddObject(std::move(mutex));
-  SetLastError(ERROR_ALREADY_EXISTS);
-  return handle;
+  TellSquatted(name);
+  SetLastError(ERROR_ACCESS_DENIED);
+  return nullptr;
 }

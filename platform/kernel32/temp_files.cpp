@@ -6,6 +6,21 @@
 #include "kernel32/private_dir.h"
 #include "win32.h"
 
+namespace {
+
+// A program that keeps its paths in MAX_PATH buffers has no temporary files
+// here; that is said once a run on standard error.
+void TellPathTooLong(const std::string& path) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(
+      stderr, "belvo: the temporary directory %.60s... is too long for MAX_PATH (%zu characters): no temporary files\n",
+      path.c_str(), path.size());
+}
+
+}  // namespace
+
 extern "C" DWORD WINAPI GetTempPathA(DWORD length, LPSTR buffer) {
   std::optional<std::string> dir = belvo::kernel::PrivateDirectory();
   if (!dir) {
@@ -13,6 +28,7 @@ extern "C" DWORD WINAPI GetTempPathA(DWORD length, LPSTR buffer) {
     return 0;
   }
   std::string path = *dir + "/";
+  if (path.size() + 1 > MAX_PATH) TellPathTooLong(path);
   if (buffer == nullptr || length < path.size() + 1) return static_cast<DWORD>(path.size() + 1);
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return static_cast<DWORD>(path.size());
@@ -37,6 +53,7 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique,
   std::snprintf(number, sizeof number, "%X", unique & 0xFFFFu);
   name += start + number + ".TMP";
   if (name.size() + 1 > MAX_PATH) {
+    TellPathTooLong(name.substr(0, name.rfind('/') + 1));
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -79,11 +79,18 @@ void DrawStretched(const PicturePixels& picture, const Edges& source, gdi::Bitma
       const size_t column_index = static_cast<size_t>(x - x_begin);
       if (!column_inside[column_index]) continue;
       const Tap& column = columns[column_index];
+      uint8_t* pixel = out + x * 4;
       const uint8_t* a = picture.At(column.first, row.first);
+      if (column.weight == 0 && row.weight == 0) {  // on a picture pixel's centre: the blend is that pixel
+        pixel[0] = a[0];
+        pixel[1] = a[1];
+        pixel[2] = a[2];
+        pixel[3] = 0;
+        continue;
+      }
       const uint8_t* b = picture.At(column.second, row.first);
       const uint8_t* c = picture.At(column.first, row.second);
       const uint8_t* d = picture.At(column.second, row.second);
-      uint8_t* pixel = out + x * 4;
       for (int channel = 0; channel < 3; ++channel) {
         pixel[channel] = Blend(a, b, c, d, channel, column.weight, row.weight);
       }

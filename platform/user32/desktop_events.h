@@ -14,6 +14,10 @@ void QueueInput(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // top-level window, as a broadcast does.
 void BroadcastSettingChange();
 
+// The session ends (a termination signal, the display went away, the run's
+// end): WM_CLOSE is posted to every top-level window.
+void EndSession();
+
 // The first existing window of a class (compared without regard to case), or nullptr.
 HWND FindWindowOfClass(std::string_view class_name);
 

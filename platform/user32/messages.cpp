@@ -3,13 +3,15 @@
 // GetMessageA takes, in this order: a posted message, the quit message, a
 // mouse message, a due timer. With nothing to take it waits on the display
 // until the next timer is due or something arrives. Posting is safe from any
-// thread (the audio thread posts its notifications) and wakes the wait.
+// thread (the audio thread posts its notifications) and wakes the wait. A
+// termination signal taken since the last look closes the top-level windows.
 #include <algorithm>
 #include <deque>
 #include <mutex>
 
 #include "user32/delayed_posts.h"
 #include "user32/desktop_events.h"
+#include "user32/session_end.h"
 #include "core/display.h"
 #include "core/trace.h"
 #include "user32/window_manager.h"
@@ -70,6 +72,12 @@ void BroadcastSettingChange() {
       SendMessageA(record->handle(), WM_WININICHANGE, SPI_SETWORKAREA, 0);
 }
 
+void EndSession() {
+  for (WindowRecord* record : ExistingWindows())
+    if (record->state == WindowRecord::State::kAlive && record->owner == nullptr)
+      PostMessageA(record->handle(), WM_CLOSE, 0, 0);
+}
+
 }  // namespace belvo::user32
 
 using belvo::user32::FindWindowRecord;
@@ -128,6 +136,7 @@ extern "C" BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
   auto& queue = belvo::user32::TheQueue();
   belvo::DisplayBackend& display = belvo::CurrentDisplay();
   for (;;) {
+    if (belvo::user32::TakeSessionEndSignal()) belvo::user32::EndSession();
     belvo::user32::PostDueMessages(display.NowMs());
     {
       std::unique_lock guard(queue.lock);

@@ -1,15 +1,13 @@
 // The main window on the headless display, read back through the trace.
 #include <gtest/gtest.h>
 
+#include "WindowMessage.h"
+#include "WindowPhoto.h"
+#include "support/card_script.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
-
-constexpr int64_t kUmGrow = 1027;
-constexpr int64_t kUmSetText = 1028;
-constexpr int64_t kUmNextText = 1029;
-constexpr int64_t kUmPopup = 1026;
 
 // The middle of the heart when the window's top-left is at (x, y).
 std::string HeartMiddle(int x, int y) { return std::to_string(x + 111) + " " + std::to_string(y + 100); }
@@ -30,8 +28,8 @@ TEST(MainWindowRoad, AppearsCentredBeatsAndDrops) {
   EXPECT_EQ(main.Int("hwnd"), 1);
   EXPECT_EQ(main.Str("class"), "BelvoWindow");
   EXPECT_EQ(main.Str("title"), "Belvo");
-  EXPECT_EQ(main.Int("exstyle"), 0x80088);
-  EXPECT_EQ(main.Int("style"), 0x80000000LL);
+  EXPECT_EQ(main.Int("exstyle"), WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+  EXPECT_EQ(main.Int("style"), WS_POPUP);
   EXPECT_EQ(main.Int("x"), 848);
   EXPECT_EQ(main.Int("y"), 420);
   EXPECT_EQ(main.Int("w"), 223);
@@ -94,12 +92,12 @@ TEST(MainWindowRoad, LeftClickCountsOnlyOnTheRestingCard) {
   }
   std::vector<std::pair<int64_t, int64_t>> card_sends;  // (t, msg) of what the main window sent
   for (const TraceEvent& e : Select(run.trace, "send", "hwnd", 2))
-    if (e.Int("msg") == kUmGrow || e.Int("msg") == kUmNextText) card_sends.push_back({e.t(), e.Int("msg")});
+    if (e.Int("msg") == UM_GROW || e.Int("msg") == UM_NEXTTEXT) card_sends.push_back({e.t(), e.Int("msg")});
   // Clicks at 1500 and 2310 are dropped; the one at 2600 comes after the tick that lands.
   EXPECT_EQ(card_sends, (std::vector<std::pair<int64_t, int64_t>>{
-                            {2600, kUmGrow}, {2600, kUmNextText}, {4000, kUmGrow}, {4000, kUmNextText}}));
-  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmNextText)) EXPECT_EQ(e.Int("result"), 0);
-  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmPopup))
+                            {2600, UM_GROW}, {2600, UM_NEXTTEXT}, {4000, UM_GROW}, {4000, UM_NEXTTEXT}}));
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", UM_NEXTTEXT)) EXPECT_EQ(e.Int("result"), 0);
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", UM_POPUP))
     EXPECT_EQ(e.Int("hwnd"), 2) << "only the bubble's own steps, no pop-up";
 }
 
@@ -113,36 +111,64 @@ TEST(MainWindowRoad, ClickOnTransparentCornerReachesNobody) {
   EXPECT_TRUE(Select(run.trace, "timer", "id", 5).empty());
 }
 
+// The farewell, once for the whole card: each window's part in it, and the
+// card's end five seconds later with its tune closed.
 TEST(MainWindowRoad, RightClickSaysGoodbyeAndClosesFiveSecondsLater) {
-  // A right click while the card still waits, then a second one once it rests.
-  std::string script = "1000 rclick " + HeartMiddle(848, 420) + "\n" + "3000 rclick " + HeartMiddle(848, 840) + "\n";
-  SimResult run = RunSim({"--until", "20000"}, script);
-  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  {
+    SCOPED_TRACE("a right click while the card still waits, then a second one once it rests");
+    std::string script = "1000 rclick " + HeartMiddle(848, 420) + "\n" + "3000 rclick " + HeartMiddle(848, 840) + "\n";
+    SimResult run = RunSim({"--until", "20000"}, script);
+    ASSERT_EQ(run.exit_status, 0) << run.error_output;
 
-  auto farewell = Select(run.trace, "send", "msg", kUmSetText);
-  ASSERT_EQ(farewell.size(), 1u);
-  EXPECT_EQ(farewell[0].t(), 1000);
-  EXPECT_NE(farewell[0].Int("wparam"), 0) << "the farewell text's address";
-  auto grow = Select(run.trace, "send", "msg", kUmGrow);
-  ASSERT_EQ(grow.size(), 1u);
-  EXPECT_EQ(grow[0].t(), 1000);
+    auto farewell = Select(run.trace, "send", "msg", UM_SETTEXT);
+    ASSERT_EQ(farewell.size(), 1u);
+    EXPECT_EQ(farewell[0].t(), 1000);
+    EXPECT_NE(farewell[0].Int("wparam"), 0) << "the farewell text's address";
+    auto grow = Select(run.trace, "send", "msg", UM_GROW);
+    ASSERT_EQ(grow.size(), 1u);
+    EXPECT_EQ(grow[0].t(), 1000);
 
-  auto close_timers = Select(run.trace, "timer", "id", 5);
-  ASSERT_EQ(close_timers.size(), 1u) << "the second right click must not restart the close timer";
-  EXPECT_EQ(close_timers[0].t(), 1000);
-  EXPECT_EQ(close_timers[0].Int("ms"), 5000);
+    auto close_timers = Select(run.trace, "timer", "id", 5);
+    ASSERT_EQ(close_timers.size(), 1u) << "the second right click must not restart the close timer";
+    EXPECT_EQ(close_timers[0].t(), 1000);
+    EXPECT_EQ(close_timers[0].Int("ms"), 5000);
 
-  // The drop and the beat go on through the farewell.
-  EXPECT_EQ(Select(run.trace, "present", "hwnd", 1).size(), 3u);  // 0, 1000, 1100
-  EXPECT_EQ(Tops(Select(run.trace, "move", "hwnd", 1)).back(), 840);
+    // The drop, the beat and the tune go on through the farewell.
+    EXPECT_EQ(Select(run.trace, "present", "hwnd", 1).size(), 3u);  // 0, 1000, 1100
+    EXPECT_EQ(Tops(Select(run.trace, "move", "hwnd", 1)).back(), 840);
+    std::vector<std::pair<int64_t, std::string>> mci;
+    for (const TraceEvent& e : Select(run.trace, "mci")) mci.push_back({e.t(), e.Str("cmd")});
+    EXPECT_EQ(mci, (std::vector<std::pair<int64_t, std::string>>{{0, "open"}, {0, "play"}, {6000, "close"}}));
 
-  auto destroys = Select(run.trace, "destroy", "hwnd", 1);
-  ASSERT_EQ(destroys.size(), 1u);
-  EXPECT_EQ(destroys[0].t(), 6000);
-  ASSERT_FALSE(run.trace.empty());
-  EXPECT_EQ(run.trace.back().ev(), "exit");
-  EXPECT_EQ(run.trace.back().Int("code"), 0);
-  EXPECT_EQ(run.trace.back().t(), 6000);
+    auto destroys = Select(run.trace, "destroy", "hwnd", 1);
+    ASSERT_EQ(destroys.size(), 1u);
+    EXPECT_EQ(destroys[0].t(), 6000);
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_EQ(run.trace.back().ev(), "exit");
+    EXPECT_EQ(run.trace.back().Int("code"), 0);
+    EXPECT_EQ(run.trace.back().t(), 6000);
+  }
+  {
+    SCOPED_TRACE("a right click after a text");
+    SimResult run = RunSim({"--until", "20000"}, Clicks(1, 3000, 0) + Clicks(1, 4000, 0, "rclick"));
+    ASSERT_EQ(run.exit_status, 0) << run.error_output;
+    auto farewell = Select(run.trace, "send", "msg", UM_SETTEXT);
+    ASSERT_FALSE(farewell.empty());
+    EXPECT_EQ(farewell.back().t(), 4000);
+    EXPECT_EQ(farewell.back().Int("hwnd"), 2);
+    std::vector<int64_t> times;
+    for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 2), 4000)) times.push_back(e.t());
+    // The bubble vanishes at once, then grows again with the farewell.
+    EXPECT_EQ(times, (std::vector<int64_t>{4000, 4100, 4170, 4240, 4310, 4380}));
+    auto destroys = Select(run.trace, "destroy");
+    ASSERT_EQ(destroys.size(), 3u);
+    EXPECT_EQ(destroys[0].Int("hwnd"), 3) << "the owned windows go first, the newest first";
+    EXPECT_EQ(destroys[1].Int("hwnd"), 2);
+    EXPECT_EQ(destroys[2].Int("hwnd"), 1);
+    EXPECT_EQ(destroys[2].t(), 9000);
+    EXPECT_EQ(run.trace.back().ev(), "exit");
+    EXPECT_EQ(run.trace.back().Int("code"), 0);
+  }
 }
 
 TEST(MainWindowRoad, CloseOrDestroyFromOutsideEndsTheCardAtOnce) {
@@ -152,7 +178,7 @@ TEST(MainWindowRoad, CloseOrDestroyFromOutsideEndsTheCardAtOnce) {
     auto destroys = Select(run.trace, "destroy");
     ASSERT_EQ(destroys.size(), 3u) << action;
     for (const TraceEvent& e : destroys) EXPECT_EQ(e.t(), 3000) << action;
-    EXPECT_TRUE(Select(run.trace, "send", "msg", kUmSetText).empty()) << action << ": no farewell";
+    EXPECT_TRUE(Select(run.trace, "send", "msg", UM_SETTEXT).empty()) << action << ": no farewell";
     EXPECT_EQ(run.trace.back().ev(), "exit") << action;
   }
 }
@@ -210,7 +236,7 @@ TEST(MainWindowRoad, WorkAreaChangesWhileResting) {
 
   // The click on the raised card counts; the one while it waits does not.
   std::vector<int64_t> grow_times;
-  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmGrow)) grow_times.push_back(e.t());
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", UM_GROW)) grow_times.push_back(e.t());
   EXPECT_EQ(grow_times, (std::vector<int64_t>{4100}));
 }
 

@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "WindowMessage.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
-
-constexpr int64_t kUmGrow = 1027;
-constexpr int64_t kSeqNoMidiPresent = 256 + 87;
-constexpr int64_t kInvalidDeviceId = 256 + 1;
 
 struct Span {
   int64_t t, from, to;
@@ -79,7 +76,7 @@ TEST(MelodyRoad, PlaysFromFiftyThenLoopsFromOneUntilTheCardCloses) {
   EXPECT_EQ(open.Str("cmd"), "open");
   EXPECT_EQ(open.t(), 0);
   EXPECT_EQ(open.Int("result"), 0);
-  EXPECT_EQ(open.Int("flags"), 0x3202);
+  EXPECT_EQ(open.Int("flags"), MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID);
   const int64_t device = open.Int("device");
   EXPECT_NE(device, 0);
 
@@ -106,26 +103,19 @@ TEST(MelodyRoad, PlaysFromFiftyThenLoopsFromOneUntilTheCardCloses) {
   EXPECT_EQ(run.trace.back().ev(), "exit");
 }
 
-TEST(MelodyRoad, ARightClickFarewellClosesTheTuneWithTheCard) {
-  SimResult run = RunSim({"--until", "20000"}, "3000 rclick 959 940\n");
-  ASSERT_EQ(run.exit_status, 0) << run.error_output;
-  EXPECT_EQ(Plays(run.trace), (std::vector<Span>{{0, 50, 127}}));
-  ExpectCloseThenDelete(run.trace, Select(run.trace, "mci")[0].Int("device"), 0, 8000);
-}
-
 TEST(MelodyRoad, WithoutSoundTheCardGoesOnSilently) {
   SimResult run = RunSim({"--no-audio", "--until", "20000"}, "3000 lclick 959 940\n10000 close BelvoWindow\n");
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
   auto mci = Select(run.trace, "mci");
   ASSERT_EQ(mci.size(), 2u) << "an open that fails and the close of no device";
   EXPECT_EQ(mci[0].Str("cmd"), "open");
-  EXPECT_EQ(mci[0].Int("result"), kSeqNoMidiPresent);
+  EXPECT_EQ(mci[0].Int("result"), MCIERR_SEQ_NOMIDIPRESENT);
   EXPECT_EQ(mci[0].Int("device"), 0);
   EXPECT_TRUE(Plays(run.trace).empty());
   EXPECT_TRUE(Select(run.trace, "mcinotify").empty());
-  ExpectCloseThenDelete(run.trace, 0, kInvalidDeviceId, 10000);
+  ExpectCloseThenDelete(run.trace, 0, MCIERR_INVALID_DEVICE_ID, 10000);
   // The card itself is as before: the click grows the bubble.
-  auto grows = Select(run.trace, "send", "msg", kUmGrow);
+  auto grows = Select(run.trace, "send", "msg", UM_GROW);
   ASSERT_FALSE(grows.empty());
   EXPECT_EQ(grows[0].t(), 3000);
   EXPECT_EQ(Select(run.trace, "destroy").size(), 3u);

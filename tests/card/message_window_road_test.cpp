@@ -1,16 +1,15 @@
 // The message window on the headless display: placement, the growth of the
-// bubble after each click, the sequence of texts, the farewell.
+// bubble after each click, the sequence of texts (the farewell is the main
+// window's test).
 #include <gtest/gtest.h>
 
+#include "WindowMessage.h"
+#include "WindowPhoto.h"
 #include "support/card_script.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
-
-constexpr int64_t kUmPopup = 1026;
-constexpr int64_t kUmSetText = 1028;
-constexpr int64_t kUmNextText = 1029;
 
 TEST(MessageWindowRoad, CreatedSecondTransparentAndPlacedLeftOfTheHeart) {
   SimResult run = RunSim({"--until", "3000"});
@@ -21,8 +20,8 @@ TEST(MessageWindowRoad, CreatedSecondTransparentAndPlacedLeftOfTheHeart) {
   EXPECT_EQ(message.Int("hwnd"), 2);
   EXPECT_EQ(message.Str("class"), "BelvoWindowMessage");
   EXPECT_EQ(message.Str("title"), "Message");
-  EXPECT_EQ(message.Int("exstyle"), 0x800A8);
-  EXPECT_EQ(message.Int("style"), 0x80000000LL);
+  EXPECT_EQ(message.Int("exstyle"), WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT);
+  EXPECT_EQ(message.Int("style"), WS_POPUP);
   EXPECT_EQ(message.Int("owner"), 1);
   EXPECT_EQ(message.Int("w"), 0);
 
@@ -57,7 +56,7 @@ TEST(MessageWindowRoad, EachClickGrowsTheBubbleInFiveStepsWithin380Ms) {
 TEST(MessageWindowRoad, TextsComeInTurnAndTheLastTwoAreMarked) {
   SimResult run = RunSim({"--until", "30000"}, Clicks(17, 3000, 600));
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
-  auto answers = Select(run.trace, "send", "msg", kUmNextText);
+  auto answers = Select(run.trace, "send", "msg", UM_NEXTTEXT);
   ASSERT_EQ(answers.size(), 17u);
   std::vector<int64_t> results;
   for (const TraceEvent& e : answers) {
@@ -69,7 +68,7 @@ TEST(MessageWindowRoad, TextsComeInTurnAndTheLastTwoAreMarked) {
   EXPECT_EQ(results, expected);
   // The photo is asked for exactly with the two marked texts.
   std::vector<TraceEvent> popups;  // UM_POPUP shares its number with the bubble's own UM_SHOWSTEP
-  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmPopup))
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", UM_POPUP))
     if (e.Int("hwnd") != 2) popups.push_back(e);
   ASSERT_EQ(popups.size(), 2u);
   EXPECT_EQ(popups[0].t(), answers[14].t());
@@ -94,27 +93,6 @@ TEST(MessageWindowRoad, ASecondClickRestartsTheGrowthWithTheNextText) {
   for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 2), 3000)) times.push_back(e.t());
   // Steps 1 and 2 of the first text, then the second from step 0; the first never reaches step 5.
   EXPECT_EQ(times, (std::vector<int64_t>{3000, 3100, 3170, 3200, 3300, 3370, 3440, 3510, 3580}));
-}
-
-TEST(MessageWindowRoad, FarewellGrowsAndBothWindowsCloseFiveSecondsLater) {
-  SimResult run = RunSim({"--until", "20000"}, Clicks(1, 3000, 0) + Clicks(1, 4000, 0, "rclick"));
-  ASSERT_EQ(run.exit_status, 0) << run.error_output;
-  auto farewell = Select(run.trace, "send", "msg", kUmSetText);
-  ASSERT_FALSE(farewell.empty());
-  EXPECT_EQ(farewell.back().t(), 4000);
-  EXPECT_EQ(farewell.back().Int("hwnd"), 2);
-  std::vector<int64_t> times;
-  for (const TraceEvent& e : Since(Select(run.trace, "present", "hwnd", 2), 4000)) times.push_back(e.t());
-  // The bubble vanishes at once, then grows again with the farewell.
-  EXPECT_EQ(times, (std::vector<int64_t>{4000, 4100, 4170, 4240, 4310, 4380}));
-  auto destroys = Select(run.trace, "destroy");
-  ASSERT_EQ(destroys.size(), 3u);
-  EXPECT_EQ(destroys[0].Int("hwnd"), 3) << "the owned windows go first, the newest first";
-  EXPECT_EQ(destroys[1].Int("hwnd"), 2);
-  EXPECT_EQ(destroys[2].Int("hwnd"), 1);
-  EXPECT_EQ(destroys[2].t(), 9000);
-  EXPECT_EQ(run.trace.back().ev(), "exit");
-  EXPECT_EQ(run.trace.back().Int("code"), 0);
 }
 
 TEST(MessageWindowRoad, ClicksPassThroughTheBubble) {

@@ -2,13 +2,12 @@
 // corner until a marked text pops it up over the bubble with a kiss.
 #include <gtest/gtest.h>
 
+#include "WindowPhoto.h"
 #include "support/card_script.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
 namespace {
-
-constexpr int64_t kUmPopup = 1026;
 
 const std::vector<int64_t> kFade = {254, 252, 249, 245, 240, 234, 227, 219, 210, 200, 189, 177,
                                     164, 150, 135, 119, 102, 84,  65,  45,  24,  2,   0};
@@ -20,7 +19,7 @@ TEST(PhotoWindowRoad, CreatedThirdAtTheCornerAndInvisible) {
   ASSERT_EQ(creates.size(), 1u);
   EXPECT_EQ(creates[0].Str("class"), "BelvoWindowPhoto");
   EXPECT_EQ(creates[0].Str("title"), "Message");
-  EXPECT_EQ(creates[0].Int("exstyle"), 0x800A8);
+  EXPECT_EQ(creates[0].Int("exstyle"), WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT);
   EXPECT_EQ(creates[0].Int("owner"), 1);
   auto moves = Select(run.trace, "move", "hwnd", 3);
   ASSERT_EQ(moves.size(), 1u);
@@ -71,9 +70,9 @@ TEST(PhotoWindowRoad, TheFifteenthClickPopsThePhotoUpAndItFades) {
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].t(), fifteenth);
   EXPECT_EQ(sounds[0].Str("name"), "KISS");
-  EXPECT_EQ(sounds[0].Int("flags"), 0x40005);
+  EXPECT_EQ(sounds[0].Int("flags"), SND_RESOURCE | SND_ASYNC);
   std::vector<TraceEvent> popups;
-  for (const TraceEvent& e : Select(run.trace, "send", "msg", kUmPopup))
+  for (const TraceEvent& e : Select(run.trace, "send", "msg", UM_POPUP))
     if (e.Int("hwnd") == 3) popups.push_back(e);
   ASSERT_EQ(popups.size(), 1u);
   EXPECT_EQ(popups[0].Int("lparam"), 2);

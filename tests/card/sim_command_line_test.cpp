@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "support/sim_process.h"
 
@@ -40,24 +44,117 @@ TEST(SimScript, BadLinesAreRefusedWithTheirPlace) {
   }
 }
 
-TEST(SimCommandLine, BadOptionsAreRefused) {
+// Exactly one line on standard error, starting with the program's name.
+void ExpectOneLine(const SimResult& run, const std::string& what) {
+  EXPECT_EQ(run.error_output.rfind("belvo3-sim: ", 0), 0u) << what << " -> " << run.error_output;
+  EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1)
+      << what << " -> " << run.error_output;
+}
+
+TEST(SimScript, OffendingTextIsShownEscapedWholePastANul) {
+  using namespace std::string_literals;
+  SimResult run = RunSim({"--until", "1000"}, "100 lclick 1 1\n200 ju\x1b[2Jmp\0 \x7f tail\n"s);
+  EXPECT_EQ(run.exit_status, 2);
+  ExpectOneLine(run, "control bytes");
+  EXPECT_NE(run.error_output.find(".script:2: unknown action 'ju\\x1b[2Jmp\\x00'"), std::string::npos)
+      << run.error_output;
+  EXPECT_NE(run.error_output.find("in '200 ju\\x1b[2Jmp\\x00 \\x7f tail'"), std::string::npos) << run.error_output;
+}
+
+TEST(SimCommandLine, UsageErrorsAreOneLineAndStatusTwo) {
+  ScratchDir dir;
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string big = dir.File("big.script");
+  {
+    std::ofstream out(big);
+    out << std::string((16u << 20) + 1, '#');
+  }
   const std::vector<std::vector<std::string>> cases = {
       {"--screen", "1920"},
       {"--screen", "0x100"},
       {"--workarea", "0,0,10"},
+      {"--workarea", "5000,5000,6000,6000"},
+      {"--screen", "800x600", "--workarea", "0,0,1920,1040"},
       {"--dpi", "abc"},
       {"--until", "-1"},
       {"--bogus"},
       {"--until"},
       {"--script", "/nonexistent/x"},
+      {"--script", ""},
+      {"--script", "/dev/zero"},
+      {"--script", fifo},
+      {"--script", dir.path()},
+      {"--script", big},
       {"--fps", "30"},
-      {"--film", "/proc/belvo-film"},
       {"--film", "x", "--fps", "0"},
+      {"--audio", "x.wav", "--no-audio"},
   };
   for (const auto& arguments : cases) {
+    std::string what = arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : "");
+    auto started = std::chrono::steady_clock::now();
     SimResult run = RunSim(arguments);
-    EXPECT_EQ(run.exit_status, 2) << arguments[0];
-    EXPECT_EQ(run.error_output.rfind("belvo3-sim: ", 0), 0u) << run.error_output;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << what;
+    EXPECT_EQ(run.exit_status, 2) << what;
+    ExpectOneLine(run, what);
+    EXPECT_TRUE(run.trace.empty()) << what << ": nothing may run";
+  }
+  SimResult off_screen = RunSim({"--until", "1000"}, "100 workarea 0 0 1920 5000\n");
+  EXPECT_EQ(off_screen.exit_status, 2);
+  ExpectOneLine(off_screen, "scripted work area");
+  EXPECT_NE(off_screen.error_output.find(".script:1: the work area must lie inside the screen"), std::string::npos)
+      << off_screen.error_output;
+}
+
+// What the run must write and cannot: one line, status 1, and the card
+// still cleans up after itself.
+TEST(SimCommandLine, WhatCannotBeWrittenIsOneLineAndStatusOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string script;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--trace", "/dev/full"}, "", "cannot write the trace /dev/full"},
+      {{"--realtime", "--until", "300", "--trace", "/dev/full"}, "", "cannot write the trace /dev/full"},
+      {{"--trace", "/nonexistent/dir/t"}, "", "cannot write the trace /nonexistent/dir/t"},
+      {{}, "1000 shot /nonexistent/dir/x.png\n", "cannot write the shot /nonexistent/dir/x.png"},
+      {{"--film", "/proc/belvo-film"}, "", "cannot make the film directory /proc/belvo-film"},
+      {{"--audio", "/nonexistent/dir/mix.wav"}, "", "cannot write the mix /nonexistent/dir/mix.wav"},
+      {{"--audio", "/dev/full"}, "", "cannot write the mix /dev/full"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string runtime = dir.File("runtime");
+    std::filesystem::create_directory(runtime);
+    std::vector<std::string> arguments = {"--until", "2000"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SimProcess process(dir, runtime, arguments, c.script);
+    SimResult run = process.Wait();
+    EXPECT_EQ(run.exit_status, 1) << c.says;
+    ExpectOneLine(run, c.says);
+    EXPECT_NE(run.error_output.find(c.says), std::string::npos) << run.error_output;
+    EXPECT_FALSE(std::filesystem::exists(runtime + "/bel1.TMP")) << c.says;
+  }
+}
+
+TEST(SimCommandLine, RunStoppedAtItsEndLeavesNoFileBehind) {
+  for (bool realtime : {false, true}) {
+    ScratchDir dir;
+    std::string runtime = dir.File("runtime");
+    std::filesystem::create_directory(runtime);
+    std::vector<std::string> arguments = {"--until", "1500"};
+    if (realtime) arguments.push_back("--realtime");
+    SimProcess process(dir, runtime, arguments);
+    SimResult run = process.Wait();
+    EXPECT_EQ(run.exit_status, 0) << run.error_output;
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_EQ(run.trace.back().ev(), "stop");
+    bool written = std::any_of(run.trace.begin(), run.trace.end(), [](const TraceEvent& e) {
+      return e.ev() == "file" && e.Str("op") == "write" && e.Str("ok") == "true";
+    });
+    EXPECT_TRUE(written) << "the tune's file was there while the card ran";
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << (realtime ? "realtime" : "virtual clock");
   }
 }
 
@@ -122,14 +219,6 @@ TEST(SimFilm, FramesAtTheirRateCroppedToWhatTheCardShows) {
   ASSERT_TRUE(ReadPng(frames + "/frame00030.png", last_width, last_height, last));
   EXPECT_EQ(last_width, width);
   EXPECT_NE(first, last) << "the heart has dropped";
-}
-
-TEST(SimShot, UnwritableShotIsReportedAndTheRunGoesOn) {
-  SimResult run = RunSim({"--until", "2000"}, "1000 shot /nonexistent/dir/x.png\n");
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_NE(run.error_output.find("cannot write the shot /nonexistent/dir/x.png"), std::string::npos)
-      << run.error_output;
-  EXPECT_EQ(run.trace.back().ev(), "stop");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // One card at a time, per user: a second start ends at once without a trace,
 // and a card that ended, even killed, never blocks the next one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "support/sim_process.h"
 
@@ -80,6 +84,65 @@ TEST_F(SingleInstance, OtherUsersRuntimeDirectoriesAreSeparate) {
   SimProcess second(dir_, other, {"--until", "2000"}, "", "second");
   ExpectRunsNormally(second.Wait());
   ExpectRunsNormally(first.Wait());
+}
+
+// Twenty copies started at once, with the user's private places spoiled in
+// the ways that used to let every copy run: exactly one card.
+class SpoiledPlaces : public SingleInstance {
+ protected:
+  void TearDown() override {
+    if (had_tmpdir_)
+      setenv("TMPDIR", tmpdir_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+  // The number of copies that showed a card; every other one ended at once with 0.
+  int CardsOfTwentyStarts(const std::string& runtime) {
+    std::vector<std::unique_ptr<SimProcess>> copies;
+    for (int i = 0; i < 20; ++i)
+      copies.push_back(std::make_unique<SimProcess>(
+          dir_, runtime, std::vector<std::string>{"--realtime", "--until", "5000"}, "", "copy" + std::to_string(i)));
+    int cards = 0;
+    for (auto& copy : copies) {
+      SimResult result = copy->Wait();
+      EXPECT_EQ(result.exit_status, 0) << result.error_output;
+      cards += !Select(result.trace, "create").empty();
+    }
+    return cards;
+  }
+
+  void UseTemporaryDirectory(const std::string& path) {
+    const char* old = std::getenv("TMPDIR");
+    had_tmpdir_ = old != nullptr;
+    if (old != nullptr) tmpdir_ = old;
+    setenv("TMPDIR", path.c_str(), 1);
+  }
+
+  bool had_tmpdir_ = false;
+  std::string tmpdir_;
+};
+
+TEST_F(SpoiledPlaces, ReadOnlyRuntimeDirectory) {
+  std::filesystem::permissions(runtime_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(CardsOfTwentyStarts(runtime_), 1);
+  std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+}
+
+TEST_F(SpoiledPlaces, DirectoryWhereTheLockFileWas) {
+  std::filesystem::create_directory(runtime_ + "/belvo_14feb2008.mutex");
+  EXPECT_EQ(CardsOfTwentyStarts(runtime_), 1);
+}
+
+TEST_F(SpoiledPlaces, NoRuntimeDirectoryAndAnotherUsersTemporaryDirectory) {
+  if (geteuid() != 0) GTEST_FAIL() << "planting another user's directory needs root (chown)";
+  std::string tmp = dir_.File("tmp");
+  std::filesystem::create_directory(tmp);
+  std::string planted = tmp + "/belvo-" + std::to_string(geteuid());
+  std::filesystem::create_directory(planted);
+  ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+  UseTemporaryDirectory(tmp);
+  EXPECT_EQ(CardsOfTwentyStarts(""), 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Clicks on the resting card: the heart takes them where it shows, and
 // everything else of the card's windows lets them through to what lies
 // beneath (here a window of the test's, the colour of the desktop).
-#include <thread>
+#include <iostream>
 
 #include "desktop/desktop_fixture.h"
 
@@ -15,6 +15,8 @@ constexpr int kHeartMiddleY = kHeart.y + kHeart.height / 2;
 
 // The part of the bubble's rectangle that the heart's does not cover.
 constexpr Rect kBubbleAboveHeart{kBubble.x, kBubble.y, kBubble.width, kHeart.y - kBubble.y};
+// A bubble of text fills much of it once grown; its trail of circles does not.
+constexpr int kGrownBubblePixels = 20000;
 
 // Each test runs on a plain desktop and on a composited one, where the
 // windows' shapes are cut differently.
@@ -34,12 +36,33 @@ class Clicks : public DesktopTest, public ::testing::WithParamInterface<Desktop>
     probe_->TakeCatcherPresses(0ms);
   }
 
-  // Left-clicks the heart and waits for the bubble to show; the time it took.
-  std::chrono::milliseconds GrowBubble() {
-    auto start = std::chrono::steady_clock::now();
+  // Left-clicks the heart and waits for the bubble to show: the time from
+  // the server's delivery of the click to the first picture showing it, on
+  // the server's clock (so how long xdotool took to start does not count);
+  // nothing when the click was never seen or the bubble never showed.
+  std::optional<std::chrono::milliseconds> GrowBubble() {
+    probe_->ForgetButtonReleases();
     Click(kHeartMiddleX, kHeartMiddleY, 1);
-    WaitUntil([&] { return probe_->TakeShot().CountOther(kBubbleAboveHeart, kRootColour) > 1000; }, 3s);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::optional<ServerTime> delivered = probe_->NextButtonRelease(5s);
+    EXPECT_TRUE(delivered) << "the server never delivered the click (is the X input extension there?)";
+    bool shown = WaitUntil(
+        [&] { return probe_->TakeShot(kBubbleAboveHeart).CountOther(kBubbleAboveHeart, kRootColour) > 1000; }, 5s);
+    ServerTime seen = probe_->Now();
+    if (!delivered || !shown) return std::nullopt;
+    return Between(*delivered, seen);
+  }
+
+  // The bubble grown to its full size with its text, once it is.
+  std::optional<Shot> FullyGrownBubble() {
+    std::optional<Shot> shot;
+    WaitUntil(
+        [&] {
+          shot = probe_->TakeShot();
+          return shot->CountOther(kBubbleAboveHeart, kRootColour) > kGrownBubblePixels;
+        },
+        5s);
+    if (shot->CountOther(kBubbleAboveHeart, kRootColour) <= kGrownBubblePixels) return std::nullopt;
+    return shot;
   }
 
   std::unique_ptr<Child> card_;
@@ -47,8 +70,10 @@ class Clicks : public DesktopTest, public ::testing::WithParamInterface<Desktop>
 };
 
 TEST_P(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
-  std::chrono::milliseconds took = GrowBubble();
-  EXPECT_LT(took, 500ms) << "the bubble shows within half a second of the click";
+  std::optional<std::chrono::milliseconds> took = GrowBubble();
+  ASSERT_TRUE(took) << "no bubble after the click";
+  std::cout << "the bubble showed " << took->count() << " ms after the server delivered the click\n";
+  EXPECT_LT(*took, 500ms) << "the bubble shows within half a second of the click";
   EXPECT_TRUE(probe_->TakeCatcherPresses(0ms).empty()) << "the heart took the click";
 
   std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
@@ -60,12 +85,11 @@ TEST_P(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
   EXPECT_EQ(g.height, kBubble.height);
   EXPECT_EQ(Property(*bubble, "WM_NAME"), "WM_NAME(STRING) = \"Message\"");
 
-  std::this_thread::sleep_for(400ms);  // fully grown
-  Shot shot = probe_->TakeShot();
-  KeepShot(shot, std::string("bubble-") + GetParam().name);
-  EXPECT_GT(shot.CountOther(kBubbleAboveHeart, kRootColour), 20000) << "a bubble of text fills much of it";
-  EXPECT_EQ(shot.CountOther(Rect{0, 0, kScreenWidth, kBubble.y}, kRootColour), 0) << "nothing above the bubble";
-  EXPECT_EQ(shot.CountOther(Rect{kHeart.x + kHeart.width, 0, kScreenWidth, kScreenHeight}, kRootColour), 0)
+  std::optional<Shot> shot = FullyGrownBubble();
+  ASSERT_TRUE(shot) << "a bubble of text fills much of it";
+  KeepShot(*shot, std::string("bubble-") + GetParam().name);
+  EXPECT_EQ(shot->CountOther(Rect{0, 0, kScreenWidth, kBubble.y}, kRootColour), 0) << "nothing above the bubble";
+  EXPECT_EQ(shot->CountOther(Rect{kHeart.x + kHeart.width, 0, kScreenWidth, kScreenHeight}, kRootColour), 0)
       << "nothing right of the heart";
   EXPECT_TRUE(card_->Running());
 }
@@ -80,21 +104,22 @@ TEST_P(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
     ASSERT_EQ(presses.size(), 1u) << "a click at " << x << "," << y << " stayed with the card";
     EXPECT_EQ(presses[0], std::pair(x, y));
   }
-  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
+  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage", 10s, false);
   ASSERT_TRUE(bubble);
+  EXPECT_FALSE(GeometryOf(*bubble).mapped) << "a window that shows nothing is not mapped";
   EXPECT_EQ(GeometryOf(*bubble).y, kBubble.y);
   EXPECT_EQ(probe_->TakeShot().CountOther(kBubbleAboveHeart, kRootColour), 0) << "those clicks grew no bubble";
 
   // The bubble takes no clicks at all, not even where it shows.
-  GrowBubble();
-  std::this_thread::sleep_for(400ms);
-  Shot shot = probe_->TakeShot();
+  ASSERT_TRUE(GrowBubble()) << "no bubble after the click";
+  std::optional<Shot> shot = FullyGrownBubble();
+  ASSERT_TRUE(shot) << "the bubble never grew";
   std::optional<std::pair<int, int>> shown;
   for (int y = kBubbleAboveHeart.y + kBubbleAboveHeart.height / 2; y < kHeart.y && !shown; ++y)
     for (int x = kBubble.x; x < kBubble.x + kBubble.width && !shown; ++x)
-      if (!(shot.At(x, y) == kRootColour)) shown = std::pair(x + 3, y + 3);
+      if (!(shot->At(x, y) == kRootColour)) shown = std::pair(x + 3, y + 3);
   ASSERT_TRUE(shown) << "the bubble shows nothing";
-  ASSERT_FALSE(shot.At(shown->first, shown->second) == kRootColour);
+  ASSERT_FALSE(shot->At(shown->first, shown->second) == kRootColour);
   Click(shown->first, shown->second, 1);
   auto presses = probe_->TakeCatcherPresses(2s);
   ASSERT_EQ(presses.size(), 1u) << "a click on the bubble at " << shown->first << "," << shown->second
@@ -107,20 +132,29 @@ TEST_P(Clicks, FifteenthClickPopsUpThePhotoThatFades) {
   constexpr Rect kPhoto{kBubble.x + (kBubble.width - 500) / 2, kBubble.y + (kBubble.height - 436) / 2, 500, 436};
   // Where only the photo can show: left of the bubble, above the heart.
   constexpr Rect kPhotoOnly{kPhoto.x, kPhoto.y, kBubble.x - kPhoto.x, kPhoto.height};
+  probe_->ForgetButtonReleases();
   for (int text = 0; text < 14; ++text) Click(kHeartMiddleX, kHeartMiddleY, 1);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(probe_->TakeShot().CountOther(kPhotoOnly, kRootColour), 0) << "no photo before the marked text";
+  for (int text = 0; text < 14; ++text) {
+    ASSERT_TRUE(probe_->NextButtonRelease(5s)) << "the server delivered " << text << " of the 14 clicks";
+  }
+  // Each click starts the bubble again: grown, it has taken them all.
+  ASSERT_TRUE(FullyGrownBubble()) << "the bubble never grew after the 14th click";
+  EXPECT_EQ(probe_->TakeShot(kPhotoOnly).CountOther(kPhotoOnly, kRootColour), 0) << "no photo before the marked text";
 
   Click(kHeartMiddleX, kHeartMiddleY, 1);
-  auto clicked = std::chrono::steady_clock::now();
+  std::optional<ServerTime> delivered = probe_->NextButtonRelease(5s);
+  ASSERT_TRUE(delivered) << "the server never delivered the 15th click";
   std::optional<Shot> up;
-  EXPECT_TRUE(WaitUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
-        up = probe_->TakeShot();
+        up = probe_->TakeShot(kPhoto);
         return up->CountOther(kPhotoOnly, kRootColour) > 1000;
       },
-      300ms))
-      << "the photo comes up at once";
+      5s))
+      << "the photo never came up";
+  std::chrono::milliseconds came_up = Between(*delivered, probe_->Now());
+  std::cout << "the photo showed " << came_up.count() << " ms after the server delivered the click\n";
+  EXPECT_LT(came_up, 300ms) << "the photo comes up at once";
   KeepShot(*up, std::string("photo-") + GetParam().name);
   std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto");
   ASSERT_TRUE(photo);
@@ -133,9 +167,13 @@ TEST_P(Clicks, FifteenthClickPopsUpThePhotoThatFades) {
   Click(kPhotoOnly.x + kPhotoOnly.width / 2, kPhotoOnly.y + kPhotoOnly.height / 2, 1);
   EXPECT_EQ(probe_->TakeCatcherPresses(2s).size(), 1u) << "a click on the photo stayed with the card";
 
-  EXPECT_TRUE(WaitUntil([&] { return probe_->TakeShot().CountOther(kPhotoOnly, kRootColour) == 0; }, 3s))
+  // How fast it fades is the headless tests' business; here it must leave
+  // nothing behind on a real screen, however slow a loaded machine makes the
+  // card's 40 ms ticks.
+  EXPECT_TRUE(WaitUntil([&] { return probe_->TakeShot(kPhotoOnly).CountOther(kPhotoOnly, kRootColour) == 0; }, 15s))
       << "the photo fades away";
-  EXPECT_GT(std::chrono::steady_clock::now() - clicked, 500ms) << "it fades, not vanishes";
+  EXPECT_GT(Between(*delivered, probe_->Now()), 500ms) << "it fades, not vanishes";
+  EXPECT_TRUE(WaitUntil([&] { return !GeometryOf(*photo).mapped; }, 2s)) << "faded out, it is not mapped";
   EXPECT_TRUE(card_->Running());
 }
 

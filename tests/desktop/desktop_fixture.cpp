@@ -58,11 +58,15 @@ std::string DesktopTest::Tool(const std::string& name, const std::string& packag
   return path;
 }
 
-std::unique_ptr<Child> DesktopTest::StartCard(const std::string& name) {
+std::unique_ptr<Child> DesktopTest::StartCard(const std::string& name, const EnvChanges& extra_env) {
   // Read only by a sanitized build of belvo3.
+  // On the test's X server even when the test itself runs on a Wayland desktop.
   EnvChanges env{{"DISPLAY", server_.name()},
+                 {"WAYLAND_DISPLAY", std::nullopt},
                  {"XDG_RUNTIME_DIR", runtime_},
                  {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+  env["GDK_SCALE"] = std::nullopt;  // the desktop's scale is the test's to set
+  for (const auto& [variable, value] : extra_env) env[variable] = value;
   return std::make_unique<Child>(std::vector<std::string>{BELVO3}, env, dir_.File(name + ".stdout"),
                                  dir_.File(name + ".stderr"));
 }
@@ -84,14 +88,15 @@ std::vector<Window> DesktopTest::WindowsOfClass(const std::string& class_name) {
   return windows;
 }
 
-std::optional<Window> DesktopTest::WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout) {
+std::optional<Window> DesktopTest::WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout,
+                                                 bool mapped) {
   std::optional<Window> window;
   WaitUntil(
       [&] {
         // A window appears when it is mapped: the card creates it, opens its
         // tune (the sound device may take a moment) and only then shows it.
         std::vector<Window> windows = WindowsOfClass(class_name);
-        if (!windows.empty() && GeometryOf(windows.front()).mapped) window = windows.front();
+        if (!windows.empty() && (!mapped || GeometryOf(windows.front()).mapped)) window = windows.front();
         return window.has_value();
       },
       timeout);

@@ -46,6 +46,8 @@ struct Geometry {
 
 class DesktopTest : public ::testing::Test {
  protected:
+  DesktopTest() = default;
+  explicit DesktopTest(const std::string& screen_size) : server_(screen_size) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -54,12 +56,14 @@ class DesktopTest : public ::testing::Test {
 
   // xcompmgr, once it has taken the screen (a failure when it cannot run).
   void StartCompositor();
-  std::unique_ptr<Child> StartCard(const std::string& name = "card");
+  std::unique_ptr<Child> StartCard(const std::string& name = "card", const EnvChanges& extra_env = {});
   std::string CardErrors(const std::string& name = "card") const;
   std::string RuntimeFile(const std::string& name) const { return runtime_ + "/" + name; }
 
-  // The first window whose WM_CLASS class is `class_name`, once there is one.
-  std::optional<Window> WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout = 10s);
+  // The first window whose WM_CLASS class is `class_name`, once there is one
+  // (mapped, unless `mapped` is false: a window that shows nothing is not).
+  std::optional<Window> WaitForWindow(const std::string& class_name, std::chrono::milliseconds timeout = 10s,
+                                      bool mapped = true);
   std::vector<Window> WindowsOfClass(const std::string& class_name);
   Geometry GeometryOf(Window window);
   std::string Property(Window window, const std::string& name);  // xprop's line, or ""

@@ -115,6 +115,7 @@ TEST_F(Lifecycle, LosingTheDisplayEndsTheCardWithStatusOne) {
     std::optional<Ending> ending = card_->WaitFor(5s);
     ASSERT_TRUE(ending) << "the card still runs";
     EXPECT_EQ(ending->status, 1);
+    EXPECT_FALSE(std::filesystem::exists(RuntimeFile(kTuneFile))) << "the windows closed as in any session end";
     // The sound library may have spoken before, and the layer said once that
     // there is no sound device here; the lost display is the last line.
     std::string line = "belvo3: lost the connection to the display \"" + display + "\"\n";
@@ -134,14 +135,20 @@ TEST_P(WithoutDisplay, SaysSoOnOneLineAndExitsOne) {
   belvo::testing::ScratchDir dir;
   std::string runtime = dir.File("runtime");
   ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-  EnvChanges env{{"XDG_RUNTIME_DIR", runtime}, {"DISPLAY", std::nullopt}};
+  EnvChanges env{{"XDG_RUNTIME_DIR", runtime},
+                 {"DISPLAY", std::nullopt},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"BELVO_BACKEND", std::nullopt}};
   if (GetParam()[0] != '\0') env["DISPLAY"] = GetParam();
   Child card({BELVO3}, env, dir.File("stdout"), dir.File("stderr"));
   std::optional<Ending> ending = card.WaitFor(10s);
   ASSERT_TRUE(ending);
   EXPECT_EQ(ending->status, 1);
+  // Neither desktop is there: the line names both.
   EXPECT_EQ(belvo::testing::ReadFile(dir.File("stderr")),
-            std::string("belvo3: cannot open display \"") + GetParam() + "\"\n");
+            std::string("belvo3: no desktop: no Wayland compositor (WAYLAND_DISPLAY is not set), and cannot open "
+                        "display \"") +
+                GetParam() + "\"\n");
   EXPECT_EQ(belvo::testing::ReadFile(dir.File("stdout")), "");
   EXPECT_TRUE(std::filesystem::is_empty(runtime));
 }

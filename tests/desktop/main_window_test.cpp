@@ -1,8 +1,6 @@
 // The heart on the desktop: where it comes up and rests, how it looks over
 // the desktop with and without a compositing manager, and what it tells the
 // window manager about itself.
-#include <thread>
-
 #include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
@@ -32,9 +30,18 @@ TEST_F(MainWindow, ComesUpCentredAndDropsToTheBottomEdgeAfterTwoSeconds) {
   EXPECT_EQ(first.height, kHeartHeight);
   EXPECT_TRUE(first.mapped);
 
-  std::this_thread::sleep_until(seen + 1500ms);
-  EXPECT_EQ(GeometryOf(*heart).y, kCentredY) << "the drop waits 2 s";
-  EXPECT_TRUE(WaitForTop(*heart, kRestingY, 2500ms)) << "the drop ends by about 2.6 s";
+  // Followed until it rests: it stays at the centre for the 2 s wait.
+  std::optional<std::chrono::steady_clock::time_point> left;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        int y = GeometryOf(*heart).y;
+        if (y != kCentredY && !left) left = std::chrono::steady_clock::now();
+        return y == kRestingY;
+      },
+      4s))
+      << "the drop ends by about 2.6 s";
+  ASSERT_TRUE(left);
+  EXPECT_GT(*left - seen, 1500ms) << "the drop waits 2 s";
   Geometry resting = GeometryOf(*heart);
   EXPECT_EQ(resting.x, kCentredX);
   EXPECT_EQ(resting.width, kHeartWidth);
@@ -55,12 +62,22 @@ TEST_P(MainWindowLook, ShowsTheHeartAndOnlyTheHeart) {
   std::optional<Window> heart = WaitForWindow("BelvoWindow");
   ASSERT_TRUE(heart) << CardErrors();
   ASSERT_TRUE(WaitForTop(*heart, kRestingY, 5s));
-  std::this_thread::sleep_for(200ms);
-  Shot shot = probe_->TakeShot();
-  KeepShot(shot, std::string("resting-") + GetParam().name);
-
   int left = kCentredX;
   int top = kRestingY;
+  // Once the screen shows the last frame of the drop (a compositing manager
+  // paints a moment after the move): the heart at rest, nothing above it.
+  std::optional<Shot> painted;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        painted = probe_->TakeShot();
+        return IsHeartRed(painted->At(left + kHeartWidth / 2, top + kHeartHeight / 2)) &&
+               painted->CountOther(Rect{0, 0, kScreenWidth, top}, kRootColour) == 0;
+      },
+      3s))
+      << "the screen never showed the heart at rest alone";
+  const Shot& shot = *painted;
+  KeepShot(shot, std::string("resting-") + GetParam().name);
+
   EXPECT_TRUE(IsHeartRed(shot.At(left + kHeartWidth / 2, top + kHeartHeight / 2)));
   constexpr std::pair<int, int> kCorners[] = {
       {0, 0}, {kHeartWidth - 1, 0}, {0, kHeartHeight - 1}, {kHeartWidth - 1, kHeartHeight - 1}};
@@ -92,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook, ::testing::ValuesIn(kBothDesk
 TEST_F(MainWindow, TellsTheWindowManagerWhatItIs) {
   auto card = StartCard();
   std::optional<Window> heart = WaitForWindow("BelvoWindow");
-  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
-  std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto");
+  // Made at start, mapped only once they show something.
+  std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage", 10s, false);
+  std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto", 10s, false);
   ASSERT_TRUE(heart && bubble && photo) << CardErrors();
 
   EXPECT_EQ(Property(*heart, "WM_NAME"), "WM_NAME(STRING) = \"Belvo\"");
@@ -103,7 +121,9 @@ TEST_F(MainWindow, TellsTheWindowManagerWhatItIs) {
   EXPECT_EQ(Property(*heart, "_MOTIF_WM_HINTS"), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0");
   EXPECT_EQ(Property(*heart, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY");
   EXPECT_EQ(Property(*heart, "_NET_WM_STATE"),
-            "_NET_WM_STATE(ATOM) = _NET_WM_STATE_ABOVE, _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER");
+            "_NET_WM_STATE(ATOM) = _NET_WM_STATE_STICKY, _NET_WM_STATE_ABOVE, _NET_WM_STATE_SKIP_TASKBAR, "
+            "_NET_WM_STATE_SKIP_PAGER");
+  EXPECT_EQ(Property(*heart, "_NET_WM_DESKTOP"), "_NET_WM_DESKTOP(CARDINAL) = 4294967295") << "on every workspace";
   EXPECT_EQ(Property(*heart, "_NET_WM_PID"), "_NET_WM_PID(CARDINAL) = " + std::to_string(card->pid()));
   EXPECT_EQ(Property(*heart, "WM_TRANSIENT_FOR"), "");
   char heart_id[32];

@@ -4,9 +4,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace belvo::desktop {
 namespace {
@@ -24,8 +26,9 @@ unsigned long PixelOf(::Display* display, const Rgb& colour) {
 
 int Shot::CountOther(const Rect& area, const Rgb& colour) const {
   int count = 0;
-  for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, height_); ++y)
-    for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, width_); ++x) count += !(At(x, y) == colour);
+  for (int y = std::max(area.y, area_.y); y < std::min(area.y + area.height, area_.y + area_.height); ++y)
+    for (int x = std::max(area.x, area_.x); x < std::min(area.x + area.width, area_.x + area_.width); ++x)
+      count += !(At(x, y) == colour);
   return count;
 }
 
@@ -35,10 +38,34 @@ bool Shot::SavePng(const std::string& path) const {
   for (const Rgb& p : pixels_)
     rgb.insert(rgb.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g), static_cast<uint8_t>(p.b)});
   std::string error;
-  return belvo::headless::WritePngRgb(path, width_, height_, rgb, error);
+  return belvo::headless::WritePngRgb(path, area_.width, area_.height, rgb, error);
 }
 
-ScreenProbe::ScreenProbe(const std::string& display_name) { display_ = XOpenDisplay(display_name.c_str()); }
+ScreenProbe::ScreenProbe(const std::string& display_name) {
+  display_ = XOpenDisplay(display_name.c_str());
+  if (display_ == nullptr) return;
+  Window root = DefaultRootWindow(display_);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  clock_ = XCreateWindow(display_, root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
+                         &attributes);
+  int event_base = 0;
+  int error_base = 0;
+  // From version 2.1 on, raw events come whatever grab is active: the
+  // release of a click on a card's window comes during the grab its press began.
+  int major = 2;
+  int minor = 2;
+  if (XQueryExtension(display_, "XInputExtension", &input_extension_, &event_base, &error_base) &&
+      XIQueryVersion(display_, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 1))) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display_, root, &mask, 1);
+  } else {
+    input_extension_ = -1;
+  }
+  XSync(display_, False);
+}
 
 ScreenProbe::~ScreenProbe() {
   if (display_ != nullptr) XCloseDisplay(display_);
@@ -63,25 +90,77 @@ void ScreenProbe::SetRootColour(const Rgb& colour) {
 }
 
 Shot ScreenProbe::TakeShot() {
-  Window root = DefaultRootWindow(display_);
   XWindowAttributes attributes{};
-  XGetWindowAttributes(display_, root, &attributes);
+  XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
+  return TakeShot(Rect{0, 0, attributes.width, attributes.height});
+}
+
+Shot ScreenProbe::TakeShot(const Rect& area) {
   XSync(display_, False);
-  XImage* image = XGetImage(display_, root, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  std::vector<Rgb> pixels(static_cast<size_t>(attributes.width) * attributes.height);
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  std::vector<Rgb> pixels(static_cast<size_t>(area.width) * area.height);
   if (image != nullptr) {
-    for (int y = 0; y < attributes.height; ++y) {
-      for (int x = 0; x < attributes.width; ++x) {
+    for (int y = 0; y < area.height; ++y) {
+      for (int x = 0; x < area.width; ++x) {
         unsigned long p = XGetPixel(image, x, y);
-        pixels[static_cast<size_t>(y) * attributes.width + x] =
+        pixels[static_cast<size_t>(y) * area.width + x] =
             Rgb{static_cast<int>((p & image->red_mask) >> 16), static_cast<int>((p & image->green_mask) >> 8),
                 static_cast<int>(p & image->blue_mask)};
       }
     }
     XDestroyImage(image);
   }
-  return Shot(attributes.width, attributes.height, std::move(pixels));
+  return Shot(area, std::move(pixels));
+}
+
+void ScreenProbe::ReadEvents() {
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == ButtonPress && event.xbutton.window == catcher_) {
+      presses_.emplace_back(event.xbutton.x, event.xbutton.y);
+    } else if (event.type == PropertyNotify && event.xproperty.window == clock_) {
+      clock_read_ = event.xproperty.time;
+    } else if (event.type == GenericEvent && event.xcookie.extension == input_extension_ &&
+               XGetEventData(display_, &event.xcookie)) {
+      const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+      if (raw->evtype == XI_RawButtonRelease) releases_.push_back(raw->time);
+      XFreeEventData(display_, &event.xcookie);
+    }
+  }
+}
+
+ServerTime ScreenProbe::Now() {
+  Atom stamp = XInternAtom(display_, "BELVO_TEST_CLOCK", False);
+  long tick = 0;
+  XChangeProperty(display_, clock_, stamp, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&tick), 1);
+  clock_read_.reset();
+  XSync(display_, False);
+  ReadEvents();
+  // The notification comes before the reply to the sync, so it is there now.
+  return clock_read_.value_or(CurrentTime);
+}
+
+std::optional<ServerTime> ScreenProbe::NextButtonRelease(std::chrono::milliseconds wait) {
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  while (true) {
+    XSync(display_, False);
+    ReadEvents();
+    if (!releases_.empty()) {
+      ServerTime released = releases_.front();
+      releases_.pop_front();
+      return released;
+    }
+    if (input_extension_ < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void ScreenProbe::ForgetButtonReleases() {
+  XSync(display_, False);
+  ReadEvents();
+  releases_.clear();
 }
 
 void ScreenProbe::MakeCatcher(const Rect& area, const Rgb& colour) {
@@ -99,20 +178,14 @@ void ScreenProbe::MakeCatcher(const Rect& area, const Rgb& colour) {
 }
 
 std::vector<std::pair<int, int>> ScreenProbe::TakeCatcherPresses(std::chrono::milliseconds wait) {
-  std::vector<std::pair<int, int>> presses;
   auto deadline = std::chrono::steady_clock::now() + wait;
   do {
     XSync(display_, False);
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type == ButtonPress && event.xbutton.window == catcher_)
-        presses.emplace_back(event.xbutton.x, event.xbutton.y);
-    }
-    if (!presses.empty()) break;
+    ReadEvents();
+    if (!presses_.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
-  return presses;
+  return std::exchange(presses_, {});
 }
 
 bool ScreenProbe::CompositorRunning() {

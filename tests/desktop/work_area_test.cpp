@@ -1,8 +1,6 @@
 // The resting heart follows the work area the window manager announces on
 // the root window: up at once when its bottom rises, down after a wait and
 // a slide when it sinks.
-#include <thread>
-
 #include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
@@ -44,13 +42,28 @@ TEST_F(WorkArea, RestingHeartFollowsTheAnnouncedWorkArea) {
     if (step.at_once) {
       EXPECT_TRUE(WaitForTop(*heart, step.top, 300ms)) << "now at " << GeometryOf(*heart).y;
       if (step.top == before) {
-        std::this_thread::sleep_for(2500ms);  // and it stays there
+        // A click queued behind the change: once its bubble shows, the card
+        // has read the change, and the heart has not moved for it.
+        probe_->ForgetButtonReleases();
+        Click(kScreenWidth / 2, before + kHeartHeight / 2, 1);
+        const Rect above{0, 0, kScreenWidth, before};
+        EXPECT_TRUE(WaitUntil([&] { return probe_->TakeShot(above).CountOther(above, kRootColour) > 1000; }, 5s))
+            << "the click on the heart grew no bubble";
         EXPECT_EQ(GeometryOf(*heart).y, step.top);
       }
     } else {
-      std::this_thread::sleep_until(set + 1500ms);
-      EXPECT_EQ(GeometryOf(*heart).y, before) << "the slide waits 2 s";
-      EXPECT_TRUE(WaitForTop(*heart, step.top, 1500ms)) << "now at " << GeometryOf(*heart).y;
+      // Followed until it arrives: it stays where it was for the 2 s wait.
+      std::optional<std::chrono::steady_clock::time_point> left;
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            int y = GeometryOf(*heart).y;
+            if (y != before && !left) left = std::chrono::steady_clock::now();
+            return y == step.top;
+          },
+          3s))
+          << "now at " << GeometryOf(*heart).y;
+      ASSERT_TRUE(left);
+      EXPECT_GT(*left - set, 1500ms) << "the slide waits 2 s";
     }
     EXPECT_EQ(GeometryOf(*heart).x, (kScreenWidth - 223) / 2);
   }

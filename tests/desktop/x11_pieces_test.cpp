@@ -94,6 +94,10 @@ TEST(WindowPixelsTest, ChannelsGoWhereTheVisualKeepsThem) {
   ChannelMasks rgb565{0xF800u, 0x07E0u, 0x001Fu, 0};
   std::vector<uint8_t> white = {0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(ToWindowPixels(OnePixel(white, 255), Look::kCutOut, rgb565).pixels[0], 0xFFFFu);
+  // Narrow channels keep the value's top bits, wide ones get it shifted up.
+  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kCutOut, rgb565).pixels[0], 0x3102u);
+  ChannelMasks deep{0x3FF00000u, 0x000FFC00u, 0x000003FFu, 0xC0000000u};
+  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kBlended, deep).pixels[0], 0xCCC22044u);
 }
 
 TEST(WindowPixelsTest, RowsStayTopDown) {
@@ -230,16 +234,18 @@ TEST_P(WorkAreaFromTest, TakesTheCurrentDesktopsArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     Areas, WorkAreaFromTest,
-    ::testing::Values(WorkAreaCase{"NoneSet", {}, std::nullopt, {0, 0, 1280, 1024}},
-                      WorkAreaCase{"OneDesktop", {0, 0, 1280, 900}, std::nullopt, {0, 0, 1280, 900}},
-                      WorkAreaCase{"PanelOnTheLeft", {64, 0, 1216, 1024}, 0, {64, 0, 1280, 1024}},
-                      WorkAreaCase{"SecondDesktop", {0, 0, 1280, 1000, 0, 30, 1280, 700}, 1, {0, 30, 1280, 730}},
-                      WorkAreaCase{"DesktopOutOfRange", {0, 0, 1280, 1000, 0, 0, 1280, 700}, 5, {0, 0, 1280, 1000}},
-                      WorkAreaCase{"NegativeDesktop", {0, 0, 1280, 1000}, -1, {0, 0, 1280, 1000}},
-                      WorkAreaCase{"ShortList", {0, 0, 1280}, std::nullopt, {0, 0, 1280, 1024}},
-                      WorkAreaCase{"EmptyArea", {0, 0, 0, 900}, std::nullopt, {0, 0, 1280, 1024}},
-                      WorkAreaCase{"CutToTheScreen", {-10, 100, 2000, 2000}, 0, {0, 100, 1280, 1024}},
-                      WorkAreaCase{"OffTheScreen", {2000, 0, 100, 100}, 0, {0, 0, 1280, 1024}}),
+    ::testing::Values(
+        WorkAreaCase{"NoneSet", {}, std::nullopt, {0, 0, 1280, 1024}},
+        WorkAreaCase{"OneDesktop", {0, 0, 1280, 900}, std::nullopt, {0, 0, 1280, 900}},
+        WorkAreaCase{"PanelOnTheLeft", {64, 0, 1216, 1024}, 0, {64, 0, 1280, 1024}},
+        WorkAreaCase{"SecondDesktop", {0, 0, 1280, 1000, 0, 30, 1280, 700}, 1, {0, 30, 1280, 730}},
+        WorkAreaCase{"DesktopOutOfRange", {0, 0, 1280, 1000, 0, 0, 1280, 700}, 5, {0, 0, 1280, 1000}},
+        WorkAreaCase{"TwoDesktopsNoneCurrent", {0, 0, 1280, 1000, 0, 0, 1280, 700}, std::nullopt, {0, 0, 1280, 1000}},
+        WorkAreaCase{"NegativeDesktop", {0, 0, 1280, 1000}, -1, {0, 0, 1280, 1000}},
+        WorkAreaCase{"ShortList", {0, 0, 1280}, std::nullopt, {0, 0, 1280, 1024}},
+        WorkAreaCase{"EmptyArea", {0, 0, 0, 900}, std::nullopt, {0, 0, 1280, 1024}},
+        WorkAreaCase{"CutToTheScreen", {-10, 100, 2000, 2000}, 0, {0, 100, 1280, 1024}},
+        WorkAreaCase{"OffTheScreen", {2000, 0, 100, 100}, 0, {0, 0, 1280, 1024}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- DPI --------------------------------------------------------------------

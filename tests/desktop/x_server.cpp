@@ -9,7 +9,7 @@
 
 namespace belvo::desktop {
 
-XServer::XServer() {
+XServer::XServer(const std::string& size) {
   std::string xvfb = testing::FindTool("Xvfb");
   if (xvfb.empty()) {
     problem_ = "the test needs the tool Xvfb (Debian package xvfb), which is not installed";
@@ -21,7 +21,7 @@ XServer::XServer() {
     return;
   }
   // The server writes its display number to descriptor 3 once it takes connections.
-  server_.emplace(std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0", "1280x1024x24", "+extension",
+  server_.emplace(std::vector<std::string>{xvfb, "-displayfd", "3", "-screen", "0", size + "x24", "+extension",
                                            "Composite", "-nolisten", "tcp", "-noreset"},
                   testing::EnvChanges{}, "", "", ready[1]);
   close(ready[1]);

@@ -10,11 +10,12 @@ namespace belvo::desktop {
 
 using namespace std::chrono_literals;
 
-// A private Xvfb: 1280 x 1024 x 24 with Composite, no TCP, on the first free
-// display number (the server picks it and says when it accepts connections).
+// A private Xvfb: 1280 x 1024 x 24 (or `size`, "WxH") with Composite, no TCP,
+// on the first free display number (the server picks it and says when it
+// accepts connections).
 class XServer {
  public:
-  XServer();
+  explicit XServer(const std::string& size = "1280x1024");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,6 +86,51 @@ TEST(Mixer, SixteenBitsClipAtFullScale) {
   EXPECT_EQ(out[1], -32768);
   EXPECT_EQ(out[2], 24576);
   EXPECT_EQ(out[3], -24576);
+}
+
+// A voice that, when destroyed, asks the mixer from another thread whether
+// it is free: a destructor run under the mixer's lock would find it held.
+class LockProbingVoice : public SteadyVoice {
+ public:
+  LockProbingVoice(Mixer& mixer, std::vector<std::thread>& probes, std::atomic<int>& held, size_t frames)
+      : SteadyVoice(0.5f, 0.5f, frames), mixer_(mixer), probes_(probes), held_(held) {}
+  ~LockProbingVoice() override {
+    auto answered = std::make_shared<std::promise<void>>();
+    std::future<void> answer = answered->get_future();
+    probes_.emplace_back([this, answered] {
+      mixer_.IsSilent();
+      answered->set_value();
+    });
+    if (answer.wait_for(500ms) == std::future_status::timeout) ++held_;
+  }
+
+ private:
+  Mixer& mixer_;
+  std::vector<std::thread>& probes_;
+  std::atomic<int>& held_;
+};
+
+// Cut off, stopped or finished in either form of Render: every voice is
+// destroyed after the mixer's lock is released.
+TEST(Mixer, DestroysVoicesOnlyOutsideItsLock) {
+  std::vector<std::thread> probes;
+  std::atomic<int> held{0};
+  {
+    Mixer mixer;
+    auto probing = [&](size_t frames) { return std::make_unique<LockProbingVoice>(mixer, probes, held, frames); };
+    mixer.Play(kWaveSlot, probing(100));
+    mixer.Play(kWaveSlot, probing(100));  // cuts off the first
+    mixer.Stop(kWaveSlot);
+    mixer.Play(kWaveSlot, probing(1));
+    Mix(mixer, 2);  // finishes
+    mixer.Play(kWaveSlot, probing(1));
+    int16_t out[4];
+    mixer.Render(out, 2);
+    EXPECT_TRUE(mixer.IsSilent());
+    EXPECT_EQ(probes.size(), 4u);
+  }
+  for (std::thread& probe : probes) probe.join();
+  EXPECT_EQ(held, 0) << "voices destroyed while the mixer's lock was held";
 }
 
 // Voices replaced on one thread while another renders: nothing is rendered

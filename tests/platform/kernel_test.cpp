@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,16 +113,32 @@ TEST_F(PrivateDirTest, SecondCreatorOfANamedMutexIsTold) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   CreateMutexA(nullptr, TRUE, "belvo_other_mutex");
   EXPECT_EQ(GetLastError(), 0u);
-  // Odd characters cannot reach outside the private directory.
   CreateMutexA(nullptr, TRUE, "Global\\../../escape");
   EXPECT_EQ(GetLastError(), 0u);
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    EXPECT_EQ(entry.path().parent_path(), std::filesystem::path(dir_));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_).parent_path().parent_path() / "escape.mutex"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "a mutex needs no file";
   EXPECT_TRUE(CloseHandle(second));
   EXPECT_TRUE(CloseHandle(first));
   CreateMutexA(nullptr, TRUE, "belvo_test_mutex");
   EXPECT_EQ(GetLastError(), 0u) << "closed by its only holder, the mutex is free again";
+}
+
+TEST_F(PrivateDirTest, NamedMutexHoldsWhateverStateTheRuntimeDirectoryIsIn) {
+  // Read-only, gone, or not set at all: a second creator is still told.
+  auto read_only = [&] { std::filesystem::permissions(dir_, std::filesystem::perms::owner_read); };
+  auto gone = [&] { std::filesystem::remove_all(dir_); };
+  auto unset = [&] { unsetenv("XDG_RUNTIME_DIR"); };
+  int round = 0;
+  for (const auto& spoil : std::vector<std::function<void()>>{read_only, gone, unset}) {
+    spoil();
+    std::string name = "belvo_spoiled_" + std::to_string(round++);
+    HANDLE first = CreateMutexA(nullptr, TRUE, name.c_str());
+    ASSERT_NE(first, nullptr) << name;
+    EXPECT_EQ(GetLastError(), 0u) << name;
+    CreateMutexA(nullptr, TRUE, name.c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << name;
+    EXPECT_TRUE(CloseHandle(first));
+  }
+  std::filesystem::create_directory(dir_);
 }
 
 TEST_F(PrivateDirTest, FileWritesAndDeletionsAreTraced) {

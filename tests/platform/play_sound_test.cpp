@@ -22,7 +22,7 @@ namespace {
 
 using belvo::audio::VirtualOutput;
 
-constexpr DWORD kAsyncResource = SND_RESOURCE | SND_ASYNC;  // what the card passes: 0x00040005
+constexpr DWORD kAsyncResource = SND_RESOURCE | SND_ASYNC;  // what the card passes
 
 // The fixture sound "SMACK" (642.6 ms at 16 kHz) played alone from its start.
 std::vector<int16_t> SmackAlone() {
@@ -77,7 +77,7 @@ class PlaySoundTest : public testing::Test {
 TEST_F(PlaySoundTest, PlaysTheResourceAndTracesTheCall) {
   display_->Wait(40);
   EXPECT_EQ(Play("smack"), TRUE) << "names ignore case";
-  EXPECT_EQ(trace_, std::vector<std::string>{Line(40, "smack", 0x00040005, true)});
+  EXPECT_EQ(trace_, std::vector<std::string>{Line(40, "smack", kAsyncResource, true)});
   std::vector<int16_t> mix = Mix();
   const size_t start = VirtualOutput::FrameAt(40);
   EXPECT_EQ(Frames(mix, 0, start), std::vector<int16_t>(2 * start, 0));
@@ -95,14 +95,14 @@ TEST_F(PlaySoundTest, ASecondKissCutsOffTheFirstAndStartsFromItsBeginning) {
   EXPECT_EQ(Frames(mix, 0, cut), Frames(smack_, 0, cut));
   EXPECT_EQ(Frames(mix, cut, smack_frames_), smack_);
   EXPECT_EQ(Frames(mix, cut + smack_frames_, 1000), std::vector<int16_t>(2000, 0));
-  EXPECT_EQ(trace_.back(), Line(300, "SMACK", 0x00040005, true));
+  EXPECT_EQ(trace_.back(), Line(300, "SMACK", kAsyncResource, true));
 }
 
 TEST_F(PlaySoundTest, NoStopLeavesAPlayingSound) {
   Play("SMACK");
   display_->Wait(100);
   EXPECT_EQ(Play("SMACK", kAsyncResource | SND_NOSTOP), FALSE);
-  EXPECT_EQ(trace_.back(), Line(100, "SMACK", 0x00040015, false));
+  EXPECT_EQ(trace_.back(), Line(100, "SMACK", kAsyncResource | SND_NOSTOP, false));
   display_->Wait(700);  // the first has ended
   EXPECT_EQ(Play("SMACK", kAsyncResource | SND_NOSTOP), TRUE);
   std::vector<int16_t> mix = Mix();
@@ -158,7 +158,7 @@ TEST_F(PlaySoundTest, OnTheSdlOutput) {
     belvo::audio::SetOutput(&device);
     trace_.clear();
     EXPECT_EQ(Play("SMACK"), heard ? TRUE : FALSE) << driver;
-    EXPECT_EQ(trace_, std::vector<std::string>{Line(0, "SMACK", 0x00040005, heard)}) << driver;
+    EXPECT_EQ(trace_, std::vector<std::string>{Line(0, "SMACK", kAsyncResource, heard)}) << driver;
     EXPECT_EQ(device.IsPlaying(belvo::audio::kWaveSlot), heard) << driver;
     belvo::audio::SetOutput(nullptr);
   }

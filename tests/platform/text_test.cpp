@@ -256,8 +256,8 @@ TEST_F(Text, MissingFacesFallBackAndWeightsTakeTheNearestStyle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.face << " at " << c.weight);
     belvo::gdi::Font& font = FontBehind(MakeFont(c.face, c.weight));
-    EXPECT_EQ(font.file.family, c.family);
-    EXPECT_NE(font.file.path.find(c.file_part), std::string::npos) << font.file.path;
+    EXPECT_EQ(font.File().family, c.family);
+    EXPECT_NE(font.File().path.find(c.file_part), std::string::npos) << font.File().path;
   }
 
   Canvas canvas(300, 60);
@@ -410,7 +410,9 @@ TEST_F(Text, BothRowOrdersShowTheSamePicture) {
 
 TEST_F(Text, WithoutAFaceOrA32BitBitmapNothingIsDrawn) {
   // What CreateFontA makes on a machine without fonts.
-  HGDIOBJ faceless = belvo::gdi::Add(std::make_unique<belvo::gdi::Font>());
+  auto no_font = std::make_unique<belvo::gdi::Font>();
+  no_font->file = belvo::gdi::FontFile{};
+  HGDIOBJ faceless = belvo::gdi::Add(std::move(no_font));
   Canvas canvas(100, 40);
   RECT rect{0, 0, 100, 40};
   RECT measured = rect;

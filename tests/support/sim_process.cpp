@@ -21,10 +21,9 @@ SimProcess::SimProcess(const ScratchDir& dir, const std::string& runtime_dir, st
                        const std::string& script, const std::string& name) {
   trace_path_ = dir.File(name + ".trace");
   error_path_ = dir.File(name + ".stderr");
-  std::vector<std::string> argv = {BELVO_SIM};
+  // The test's own --trace, if any, comes later and wins.
+  std::vector<std::string> argv = {BELVO_SIM, "--trace", trace_path_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  argv.push_back("--trace");
-  argv.push_back(trace_path_);
   if (!script.empty()) {
     std::string script_path = dir.File(name + ".script");
     WriteFile(script_path, script);
@@ -34,7 +33,10 @@ SimProcess::SimProcess(const ScratchDir& dir, const std::string& runtime_dir, st
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    if (runtime_dir.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
     int err = open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -77,6 +79,10 @@ void SimProcess::Kill() {
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void SimProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 SimResult RunSim(std::vector<std::string> arguments, const std::string& script) {

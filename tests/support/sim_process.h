@@ -22,7 +22,8 @@ class SimProcess {
  public:
   // Starts belvo3-sim with `arguments` (plus --trace into `dir`) and, when
   // `script` is not empty, a script file with that text. The runtime
-  // directory (mutexes, temporary files) is `runtime_dir`.
+  // directory (mutexes, temporary files) is `runtime_dir`; "" leaves
+  // XDG_RUNTIME_DIR unset.
   SimProcess(const ScratchDir& dir, const std::string& runtime_dir, std::vector<std::string> arguments,
              const std::string& script = "", const std::string& name = "sim");
   ~SimProcess();
@@ -32,6 +33,8 @@ class SimProcess {
   // Waits for the end of the process.
   SimResult Wait();
   void Kill();
+  void Signal(int signal);
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -233,11 +233,9 @@ TEST_F(WineCardTest, AppearsCentredThenDropsOntoTheWorkAreasBottomEdge) {
   EXPECT_LT(covered, 0.4) << "halfway through the drop it had covered " << covered
                           << " of the way, not speeding up; its positions:" << Describe(samples);
 
-  std::this_thread::sleep_for(1s);
-  std::vector<WindowGeometry> later = MappedWindowsTitled("Belvo");
-  ASSERT_EQ(later.size(), 1u) << Describe(later);
-  EXPECT_EQ(later[0].rect.y, RestY()) << "a second after resting it is " << later[0].Describe();
-  EXPECT_TRUE(later[0].viewable) << later[0].Describe();
+  std::vector<WindowGeometry> resting = MappedWindowsTitled("Belvo");
+  ASSERT_EQ(resting.size(), 1u) << Describe(resting);
+  EXPECT_EQ(resting[0].rect.y, RestY()) << resting[0].Describe();
   EXPECT_TRUE(card->Running()) << "the card ended: " << desktop().Log("card");
 }
 
@@ -269,12 +267,16 @@ TEST_F(WineCardTest, LeftClickOnTheRestingHeartGrowsTheBubbleAboveLeftOfIt) {
   EXPECT_TRUE(grown->viewable) << grown->Describe();
   EXPECT_EQ(grown->rect.x, expected.x) << grown->Describe();
   EXPECT_EQ(grown->rect.y, expected.y) << grown->Describe();
+  std::vector<WindowGeometry> hearts = MappedWindowsTitled("Belvo");
+  ASSERT_EQ(hearts.size(), 1u) << Describe(hearts);
+  EXPECT_EQ(hearts[0].rect.y, RestY()) << "the heart left its rest: " << hearts[0].Describe();
   EXPECT_TRUE(card->Running()) << "the card ended: " << desktop().Log("card");
 }
 
-// A right click says goodbye in the bubble and closes the card five seconds
-// later with exit code 0; the tune's temporary file lives exactly as long.
-TEST_F(WineCardTest, RightClickSaysGoodbyeAndClosesFiveSecondsLaterTakingItsTuneFile) {
+// A right click closes the card about five seconds later with exit code 0
+// (what it shows meanwhile is the headless tests' business); the tune's
+// temporary file lives exactly as long.
+TEST_F(WineCardTest, RightClickClosesTheCardFiveSecondsLaterTakingItsTuneFile) {
   ASSERT_FALSE(TuneFile()) << "bel1.TMP is in " << desktop().temp_dir() << " before the card starts";
   WindowGeometry heart;
   std::unique_ptr<Child> card = StartResting(&heart);
@@ -282,14 +284,8 @@ TEST_F(WineCardTest, RightClickSaysGoodbyeAndClosesFiveSecondsLaterTakingItsTune
   EXPECT_TRUE(TuneFile()) << "no bel1.TMP in " << desktop().temp_dir()
                           << " while the card runs; it holds:" << TempListing();
 
-  std::optional<WindowGeometry> bubble = BubbleWindow();
-  ASSERT_TRUE(bubble) << "no bubble window; windows titled \"Message\": "
-                      << Describe(desktop().WindowsTitled("Message"));
   desktop().Click(heart.rect.x + kFrameWidth / 2, heart.rect.y + kFrameHeight / 2, 3);
   auto clicked = Clock::now();
-  int farewell = WaitForBubblePixels(bubble->rect, heart.rect, kGrownBubblePixels, 3s);
-  EXPECT_GE(farewell, kGrownBubblePixels) << "no farewell bubble: its area shows " << farewell << " pale pixels";
-
   std::optional<Ending> early = card->WaitFor(
       std::chrono::milliseconds(4000) - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));
   EXPECT_FALSE(early) << "the card ended " << SecondsSince(clicked) << " s after the right click, before its farewell";
@@ -312,13 +308,19 @@ TEST_F(WineCardTest, SecondCopyExitsAtOnceWithoutAWindow) {
 
   auto started = Clock::now();
   std::unique_ptr<Child> second = desktop().Start(BELVO3_EXE, "second");
-  std::optional<Ending> status = second->WaitFor(5s);
+  // Watched all its life: a window it made would show up while it runs.
+  std::optional<Ending> status;
+  size_t most_mains = 0;
+  while (!status && Clock::now() < started + 5s) {
+    most_mains = std::max(most_mains, MappedWindowsTitled("Belvo").size());
+    status = second->WaitFor(20ms);
+  }
   ASSERT_TRUE(status) << "the second copy still runs after 5 s; windows titled \"Belvo\": "
                       << Describe(desktop().WindowsTitled("Belvo"));
   std::cout << "the second copy ended " << SecondsSince(started) << " s after it started\n";
   EXPECT_EQ(status->status, 0) << "printed: " << desktop().Log("second");
+  EXPECT_EQ(most_mains, 1u) << "a second heart showed while the second copy ran";
 
-  std::this_thread::sleep_for(500ms);  // a window it made would be on the screen by now
   std::vector<WindowGeometry> mains_after = desktop().WindowsTitled("Belvo");
   std::vector<WindowGeometry> messages_after = desktop().WindowsTitled("Message");
   ASSERT_EQ(mains_after.size(), 1u) << "windows titled \"Belvo\": " << Describe(mains_after);

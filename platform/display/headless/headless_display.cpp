@@ -18,6 +18,7 @@ constexpr int64_t kNever = INT64_MAX;
 
 HeadlessDisplay::HeadlessDisplay(HeadlessConfig config)
     : config_(std::move(config)),
+      scale_{EffectiveScale(config_.scale)},
       screen_(config_.screen_width, config_.screen_height),
       start_(std::chrono::steady_clock::now()) {}
 
@@ -27,9 +28,9 @@ int64_t HeadlessDisplay::NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-RECT HeadlessDisplay::ScreenRect() { return RECT{0, 0, config_.screen_width, config_.screen_height}; }
-RECT HeadlessDisplay::WorkArea() { return config_.work_area; }
-int HeadlessDisplay::DotsPerInch() { return config_.dpi; }
+RECT HeadlessDisplay::ScreenRect() { return scale_.ToCard(RECT{0, 0, config_.screen_width, config_.screen_height}); }
+RECT HeadlessDisplay::WorkArea() { return scale_.ToCard(config_.work_area); }
+int HeadlessDisplay::DotsPerInch() { return scale_.identity() ? config_.dpi : 96; }
 
 void HeadlessDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
   ScreenWindow entry;
@@ -37,7 +38,7 @@ void HeadlessDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
   entry.number = facts.number;
   entry.class_name = facts.class_name;
   entry.ex_style = facts.ex_style;
-  entry.rect = facts.rect;
+  entry.rect = scale_.ToScreen(facts.rect);
   screen_.windows().push_back(entry);
   trace::Event("create")
       .Int("hwnd", facts.number)
@@ -45,10 +46,10 @@ void HeadlessDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
       .Str("title", facts.title)
       .Uint("style", facts.style)
       .Uint("exstyle", facts.ex_style)
-      .Int("x", facts.rect.left)
-      .Int("y", facts.rect.top)
-      .Int("w", facts.rect.right - facts.rect.left)
-      .Int("h", facts.rect.bottom - facts.rect.top)
+      .Int("x", entry.rect.left)
+      .Int("y", entry.rect.top)
+      .Int("w", entry.rect.right - entry.rect.left)
+      .Int("h", entry.rect.bottom - entry.rect.top)
       .Int("owner", facts.owner_number);
 }
 
@@ -60,9 +61,10 @@ void HeadlessDisplay::WindowShown(HWND window, int command) {
   trace::Event("show").Int("hwnd", entry->number).Int("cmd", command);
 }
 
-void HeadlessDisplay::WindowMoved(HWND window, const RECT& rect) {
+void HeadlessDisplay::WindowMoved(HWND window, const RECT& card_rect) {
   ScreenWindow* entry = screen_.Find(window);
   if (entry == nullptr) return;
+  RECT rect = scale_.ToScreen(card_rect);
   entry->rect = rect;
   if (note_coverage_) screen_.NoteCovered();
   trace::Event("move")
@@ -73,14 +75,24 @@ void HeadlessDisplay::WindowMoved(HWND window, const RECT& rect) {
       .Int("h", rect.bottom - rect.top);
 }
 
-void HeadlessDisplay::WindowPresented(HWND window, const PushedPicture& picture) {
+void HeadlessDisplay::WindowPresented(HWND window, const PushedPicture& card_picture) {
   ScreenWindow* entry = screen_.Find(window);
   if (entry == nullptr) return;
-  size_t bytes = static_cast<size_t>(picture.width) * picture.height * 4;
-  entry->pixels.assign(picture.pixels, picture.pixels + bytes);
-  entry->picture_width = picture.width;
-  entry->picture_height = picture.height;
-  entry->constant_alpha = picture.constant_alpha;
+  if (scale_.identity()) {
+    size_t bytes = static_cast<size_t>(card_picture.width) * card_picture.height * 4;
+    entry->pixels.assign(card_picture.pixels, card_picture.pixels + bytes);
+    entry->picture_width = card_picture.width;
+    entry->picture_height = card_picture.height;
+  } else {
+    ScaledPicture scaled = ScalePicture(card_picture, scale_);
+    entry->pixels = std::move(scaled.pixels);
+    entry->picture_width = scaled.width;
+    entry->picture_height = scaled.height;
+  }
+  entry->constant_alpha = card_picture.constant_alpha;
+  // The trace tells what the screen shows: the picture at the screen's size.
+  PushedPicture picture{entry->picture_width, entry->picture_height, entry->pixels.data(), entry->constant_alpha};
+  size_t bytes = entry->pixels.size();
   if (note_coverage_) screen_.NoteCovered();
   if (!trace::Enabled()) return;
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -109,6 +121,12 @@ void HeadlessDisplay::WindowDestroyed(HWND window) {
 }
 
 void HeadlessDisplay::Wait(int64_t deadline_ms) {
+  if (stopped_) {
+    // The windows were asked to close and the program still waits: it will
+    // not end by itself, and the run is over.
+    std::fflush(nullptr);
+    std::_Exit(failed_ ? 1 : 0);
+  }
   int64_t now = NowMs();
   // Nothing of the card's own is due now: a scripted action of this moment
   // goes next, then a film frame.
@@ -132,24 +150,33 @@ void HeadlessDisplay::Wait(int64_t deadline_ms) {
   } else {
     virtual_now_ = std::max(virtual_now_, target);
   }
-  if (ends) {
-    trace::Event("stop");
-    if (on_stop_) {
-      on_stop_();
-    } else {
-      std::fflush(nullptr);
-      std::_Exit(0);
-    }
+  if (ends) Stop();
+}
+
+void HeadlessDisplay::Stop() {
+  if (stopped_) return;
+  trace::Event("stop");
+  if (on_stop_) {
+    on_stop_();
+    return;
   }
+  stopped_ = true;
+  stopped_at_ms_ = NowMs();
+  virtual_now_ = stopped_at_ms_;
+  trace::SetSink(nullptr);  // "stop" stays the last line: the teardown is not part of the run
+  user32::EndSession();
+}
+
+void HeadlessDisplay::Fail(const std::string& line) {
+  if (!failed_) std::fprintf(stderr, "belvo3-sim: %s\n", line.c_str());
+  failed_ = true;
+  Stop();
 }
 
 void HeadlessDisplay::TakeFrame() {
   std::string error;
-  if (!film_->Write(screen_.Composite(config_.work_area, film_->crop()), error)) {
-    std::fprintf(stderr, "belvo3-sim: cannot write a film frame: %s\n", error.c_str());
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
+  if (!film_->Write(screen_.Composite(config_.work_area, film_->crop()), error))
+    Fail("cannot write a film frame: " + error);
 }
 
 void HeadlessDisplay::SleepUntil(int64_t target_ms) {
@@ -200,8 +227,8 @@ void HeadlessDisplay::Click(const ScriptAction& action) {
       .Int("y", action.point.y)
       .Int("hwnd", target ? target->number : 0);
   if (target == nullptr) return;
-  int client_x = action.point.x - target->rect.left;
-  int client_y = action.point.y - target->rect.top;
+  int client_x = scale_.ToCardPixel(action.point.x - target->rect.left);
+  int client_y = scale_.ToCardPixel(action.point.y - target->rect.top);
   user32::QueueInput(target->handle, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, MAKELPARAM(client_x, client_y));
 }
 
@@ -209,7 +236,7 @@ void HeadlessDisplay::Shot(const std::string& path) {
   std::vector<uint8_t> rgb = screen_.Composite(config_.work_area);
   std::string error;
   if (!WritePngRgb(path, screen_.width(), screen_.height(), rgb, error))
-    std::fprintf(stderr, "belvo3-sim: cannot write the shot %s: %s\n", path.c_str(), error.c_str());
+    Fail("cannot write the shot " + path + ": " + error);
 }
 
 }  // namespace belvo::headless

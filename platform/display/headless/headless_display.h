@@ -6,7 +6,10 @@
 // clock instead, for tests that run a second process beside the card.
 // Scripted actions at a moment come after the card's own events of that
 // moment. When the next thing lies past `until_ms` the run stops there: the
-// trace gets "stop" and the process exits 0 without the card's teardown.
+// trace gets "stop" as its last line, the clock stands still and the session
+// ends (every top-level window gets WM_CLOSE), so the card tears down and
+// cleans up as on any way out. A shot or film frame that cannot be written
+// stops the run the same way, after one line on standard error.
 #pragma once
 
 #include <chrono>
@@ -16,17 +19,21 @@
 #include <vector>
 
 #include "core/display.h"
+#include "display/scaling.h"
 #include "display/headless/film_recorder.h"
 #include "display/headless/script.h"
 #include "display/headless/virtual_screen.h"
 
 namespace belvo::headless {
 
+// The screen and its work area are in the screen's pixels; with a scale
+// above 1 the card sees them in its own, fewer, 96-dpi pixels.
 struct HeadlessConfig {
   int screen_width = 1920;
   int screen_height = 1080;
   RECT work_area{0, 0, 1920, 1040};
-  int dpi = 96;
+  int dpi = 96;  // the card's resolution on an unscaled desktop
+  double scale = 1.0;
   bool realtime = false;
   int64_t until_ms = 60000;
   std::vector<ScriptAction> script;
@@ -51,8 +58,13 @@ class HeadlessDisplay : public DisplayBackend {
   void Wake() override;
 
   VirtualScreen& screen() { return screen_; }
-  // What happens when the run reaches its end; by default the process exits.
+  // What happens when the run reaches its end, instead of the session end.
   void set_on_stop(std::function<void()> on_stop) { on_stop_ = std::move(on_stop); }
+  // Whether the run has stopped at its end or at a failure, and when.
+  bool stopped() const { return stopped_; }
+  int64_t stopped_at_ms() const { return stopped_at_ms_; }
+  // Whether something the run had to write could not be written.
+  bool failed() const { return failed_; }
   // Film frames are taken at their moments, after everything else of that moment.
   void set_film(FilmRecorder* film) { film_ = film; }
   // Keeps the union of all that windows show (screen().covered()), for a film's crop.
@@ -61,6 +73,8 @@ class HeadlessDisplay : public DisplayBackend {
   void set_take_shots(bool take) { take_shots_ = take; }
 
  private:
+  void Stop();
+  void Fail(const std::string& line);
   void RunAction(const ScriptAction& action);
   void Click(const ScriptAction& action);
   void Shot(const std::string& path);
@@ -68,6 +82,7 @@ class HeadlessDisplay : public DisplayBackend {
   void TakeFrame();
 
   HeadlessConfig config_;
+  DesktopScale scale_;
   VirtualScreen screen_;
   size_t next_action_ = 0;
   int64_t virtual_now_ = 0;
@@ -79,6 +94,9 @@ class HeadlessDisplay : public DisplayBackend {
   FilmRecorder* film_ = nullptr;
   bool note_coverage_ = false;
   bool take_shots_ = true;
+  bool stopped_ = false;
+  int64_t stopped_at_ms_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace belvo::headless

@@ -1,12 +1,13 @@
 #include "display/headless/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace belvo::headless {
 
 const char kUsage[] =
-    "usage: belvo3-sim [--screen WxH] [--workarea L,T,R,B] [--dpi N] [--script FILE] [--until MS]\n"
+    "usage: belvo3-sim [--screen WxH] [--workarea L,T,R,B] [--dpi N | --scale F] [--script FILE] [--until MS]\n"
     "                  [--trace FILE|-] [--realtime] [--audio FILE.wav | --no-audio] [--film DIR [--fps N]]\n";
 
 namespace {
@@ -32,12 +33,18 @@ std::optional<std::vector<int64_t>> NumberList(const std::string& text, char sep
 
 }  // namespace
 
+bool InsideScreen(const RECT& area, int screen_width, int screen_height) {
+  return area.left >= 0 && area.top >= 0 && area.right <= screen_width && area.bottom <= screen_height &&
+         area.left < area.right && area.top < area.bottom;
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   SimOptions& o = parsed.options;
   HeadlessConfig& d = o.display;
   bool work_area_given = false;
   bool fps_given = false;
+  bool dpi_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
     auto fail = [&](const std::string& message) {
@@ -56,9 +63,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       o.no_audio = true;
       continue;
     }
-    bool takes_value = name == "--screen" || name == "--workarea" || name == "--dpi" || name == "--script" ||
-                       name == "--until" || name == "--trace" || name == "--audio" || name == "--film" ||
-                       name == "--fps";
+    bool takes_value = name == "--screen" || name == "--workarea" || name == "--dpi" || name == "--scale" ||
+                       name == "--script" || name == "--until" || name == "--trace" || name == "--audio" ||
+                       name == "--film" || name == "--fps";
     if (!takes_value) return fail("unknown option '" + name + "'");
     if (i + 1 >= arguments.size()) return fail(name + " needs a value");
     const std::string& value = arguments[++i];
@@ -79,11 +86,20 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       auto n = NumberList(value, ',', 1);
       if (!n || (*n)[0] < 24 || (*n)[0] > 960) return fail("--dpi takes a number from 24 to 960, got '" + value + "'");
       d.dpi = static_cast<int>((*n)[0]);
+      dpi_given = true;
+    } else if (name == "--scale") {
+      // A desktop scaled by F: the card sees 96 dpi, the screen has F times its pixels.
+      double factor = 0;
+      auto [rest, error] = std::from_chars(value.data(), value.data() + value.size(), factor);
+      if (error != std::errc() || rest != value.data() + value.size() || !(factor >= 1) || factor > 8)
+        return fail("--scale takes a factor from 1 to 8, got '" + value + "'");
+      d.scale = factor;
     } else if (name == "--until") {
       auto n = NumberList(value, ',', 1);
       if (!n || (*n)[0] < 0) return fail("--until takes milliseconds, got '" + value + "'");
       d.until_ms = (*n)[0];
     } else if (name == "--script") {
+      if (value.empty()) return fail("--script takes a file name");
       o.script_path = value;
     } else if (name == "--film") {
       if (value.empty()) return fail("--film takes a directory");
@@ -104,13 +120,24 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     parsed.error = "--fps goes with --film";
     return parsed;
   }
+  if (dpi_given && d.scale != 1) {
+    parsed.error = "--dpi and --scale exclude each other: on a scaled desktop the card sees 96 dpi";
+    return parsed;
+  }
   if (o.no_audio && !o.audio_path.empty()) {
     parsed.error = "--audio and --no-audio exclude each other";
     return parsed;
   }
-  // Without a work area of its own, the screen keeps a 40-pixel taskbar at the bottom.
+  // Without a work area of its own, the screen keeps a taskbar of 40 of the
+  // card's pixels at the bottom.
+  int taskbar = static_cast<int>(std::lround(40 * d.scale));
   if (!work_area_given)
-    d.work_area = RECT{0, 0, d.screen_width, d.screen_height > 40 ? d.screen_height - 40 : d.screen_height};
+    d.work_area = RECT{0, 0, d.screen_width, d.screen_height > taskbar ? d.screen_height - taskbar : d.screen_height};
+  if (!InsideScreen(d.work_area, d.screen_width, d.screen_height)) {
+    parsed.error = "--workarea must lie inside the " + std::to_string(d.screen_width) + "x" +
+                   std::to_string(d.screen_height) + " screen";
+    return parsed;
+  }
   return parsed;
 }
 

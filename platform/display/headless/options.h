@@ -29,4 +29,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 extern const char kUsage[];
 
+// Whether a work area lies inside a screen of that size and is not empty.
+bool InsideScreen(const RECT& area, int screen_width, int screen_height);
+
 }  // namespace belvo::headless

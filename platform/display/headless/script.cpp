@@ -1,6 +1,12 @@
 #include "display/headless/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 
 namespace belvo::headless {
@@ -79,18 +85,71 @@ ParsedScript ParseScript(const std::string& text) {
     ScriptAction action;
     action.line = line_number;
     if (auto problem = ParseLine(words, action)) {
-      parsed.error = ScriptError{line_number, *problem};
+      parsed.error = ScriptError{line_number, *problem, line};
       return parsed;
     }
     if (action.time_ms < previous) {
-      parsed.error = ScriptError{line_number, "time " + std::to_string(action.time_ms) + " comes before " +
-                                                  std::to_string(previous) + " of an earlier line"};
+      parsed.error = ScriptError{line_number,
+                                 "time " + std::to_string(action.time_ms) + " comes before " +
+                                     std::to_string(previous) + " of an earlier line",
+                                 line};
       return parsed;
     }
     previous = action.time_ms;
     parsed.actions.push_back(action);
   }
   return parsed;
+}
+
+std::optional<std::string> ReadScriptFile(const std::string& path, std::string& text) {
+  if (path.empty()) return "--script takes a file name";
+  // Non-blocking: opening a FIFO must not wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return "cannot read the script " + path + ": " + std::strerror(errno);
+  struct stat info;
+  std::optional<std::string> problem;
+  if (fstat(fd, &info) != 0) {
+    problem = "cannot read the script " + path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = "the script " + path + " is not a regular file";
+  } else if (static_cast<uint64_t>(info.st_size) > kMostScriptBytes) {
+    problem = "the script " + path + " is larger than 16 MiB";
+  }
+  text.clear();
+  char chunk[65536];
+  while (!problem) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      problem = "cannot read the script " + path + ": " + std::strerror(errno);
+    } else if (text.size() + static_cast<size_t>(got) > kMostScriptBytes) {
+      problem = "the script " + path + " is larger than 16 MiB";  // it grew while we read
+    } else {
+      text.append(chunk, static_cast<size_t>(got));
+    }
+  }
+  close(fd);
+  return problem;
+}
+
+std::string Printable(std::string_view text, size_t most) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < most; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  if (text.size() > most) out += "...";
+  return out;
 }
 
 }  // namespace belvo::headless

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win32.h"
@@ -25,6 +26,7 @@ struct ScriptAction {
 struct ScriptError {
   int line = 0;
   std::string message;
+  std::string text;  // the line as it stands in the file
 };
 
 // Parses the whole script; the first bad line gives an error instead.
@@ -33,5 +35,16 @@ struct ParsedScript {
   std::optional<ScriptError> error;
 };
 ParsedScript ParseScript(const std::string& text);
+
+// A script is a regular file of at most this many bytes.
+constexpr size_t kMostScriptBytes = 16u << 20;
+
+// Reads a script file into `text`; the problem otherwise. Never blocks on a
+// FIFO or a device and never reads more than the limit.
+std::optional<std::string> ReadScriptFile(const std::string& path, std::string& text);
+
+// Text fit for one line of a terminal: control bytes, bytes above 126 and
+// the backslash as escapes (\x00, \\), at most `most` bytes of `text`.
+std::string Printable(std::string_view text, size_t most = 120);
 
 }  // namespace belvo::headless

@@ -2,12 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,36 @@
 #include "display/headless/script.h"
 #include "core/trace.h"
 #include "audio/virtual_output.h"
+#include "user32/session_end.h"
 
 namespace {
 
+// A command line or script that cannot run: one line, status 2.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "belvo3-sim: %s\n%s", problem.c_str(), belvo::headless::kUsage);
+  std::fprintf(stderr, "belvo3-sim: %s (belvo3-sim --help shows the options)\n", problem.c_str());
   return 2;
+}
+
+// Something the run had to write could not be written: one line, status 1.
+int Failure(const std::string& problem) {
+  std::fprintf(stderr, "belvo3-sim: %s\n", problem.c_str());
+  return 1;
+}
+
+// Flushes a stream; the problem when what was written did not all arrive.
+std::optional<std::string> Flushed(FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return std::nullopt;
+  return errno != 0 ? std::strerror(errno) : "write error";
+}
+
+// The first scripted work area that does not fit the screen, as a script error.
+std::optional<belvo::headless::ScriptError> WorkAreaOffScreen(const belvo::headless::HeadlessConfig& config) {
+  for (const belvo::headless::ScriptAction& action : config.script)
+    if (action.kind == belvo::headless::ScriptAction::Kind::kWorkArea &&
+        !belvo::headless::InsideScreen(action.work_area, config.screen_width, config.screen_height))
+      return belvo::headless::ScriptError{action.line, "the work area must lie inside the screen", ""};
+  return std::nullopt;
 }
 
 belvo::audio::VirtualOutput::Mode TapeMode(const belvo::headless::SimOptions& options) {
@@ -34,7 +59,7 @@ belvo::audio::VirtualOutput::Mode TapeMode(const belvo::headless::SimOptions& op
 bool WriteMix(belvo::audio::VirtualOutput& tape, const std::string& path, int64_t end_ms) {
   std::string error;
   if (tape.WriteMix(path, end_ms, error)) return true;
-  std::fprintf(stderr, "belvo3-sim: cannot write the mix %s: %s\n", path.c_str(), error.c_str());
+  Failure("cannot write the mix " + path + ": " + error);
   return false;
 }
 
@@ -59,15 +84,11 @@ RECT CoveredByTheRun(const belvo::headless::HeadlessConfig& config) {
     belvo::SetDisplay(display);
     auto* tape = new belvo::audio::VirtualOutput(*display, belvo::audio::VirtualOutput::Mode::kUnrecorded);
     belvo::audio::SetOutput(tape);
-    const int out = channel[1];
-    auto report = [display, out] {
-      RECT covered = display->screen().covered();
-      bool sent = write(out, &covered, sizeof covered) == static_cast<ssize_t>(sizeof covered);
-      std::_Exit(sent ? 0 : 1);
-    };
-    display->set_on_stop(report);
+    // The run's end closes the card as any run's does, so it leaves no file behind.
     WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
-    report();
+    RECT covered = display->screen().covered();
+    bool sent = write(channel[1], &covered, sizeof covered) == static_cast<ssize_t>(sizeof covered);
+    std::_Exit(sent ? 0 : 1);
   }
   close(channel[1]);
   RECT covered{};
@@ -83,34 +104,38 @@ RECT CoveredByTheRun(const belvo::headless::HeadlessConfig& config) {
 
 int main(int argc, char** argv) {
   using namespace belvo::headless;
+  // Before any thread: SIGTERM, SIGINT and SIGHUP end the session instead of the process.
+  belvo::user32::WatchSessionEndSignals();
   ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (parsed.error) return Usage(*parsed.error);
   const SimOptions& options = parsed.options;
   if (options.help) {
     std::fputs(kUsage, stdout);
+    if (auto problem = Flushed(stdout)) return Failure("cannot write the usage: " + *problem);
     return 0;
   }
 
   HeadlessConfig config = options.display;
   if (!options.script_path.empty()) {
-    std::ifstream in(options.script_path, std::ios::binary);
-    if (!in) return Usage("cannot read the script " + options.script_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    ParsedScript script = ParseScript(text.str());
+    std::string text;
+    if (auto problem = ReadScriptFile(options.script_path, text)) return Usage(*problem);
+    ParsedScript script = ParseScript(text);
+    config.script = std::move(script.actions);
+    if (!script.error) script.error = WorkAreaOffScreen(config);
     if (script.error) {
-      std::fprintf(stderr, "belvo3-sim: %s:%d: %s\n", options.script_path.c_str(), script.error->line,
-                   script.error->message.c_str());
+      std::string place = Printable(options.script_path) + ":" + std::to_string(script.error->line);
+      std::string line = script.error->text.empty() ? "" : " in '" + Printable(script.error->text) + "'";
+      std::fprintf(stderr, "belvo3-sim: %s: %s%s\n", place.c_str(), Printable(script.error->message).c_str(),
+                   line.c_str());
       return 2;
     }
-    config.script = std::move(script.actions);
   }
 
   std::unique_ptr<FilmRecorder> film;
   if (!options.film_dir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.film_dir, error);
-    if (error) return Usage("cannot make the film directory " + options.film_dir + ": " + error.message());
+    if (error) return Failure("cannot make the film directory " + options.film_dir + ": " + error.message());
     const int kMargin = 24;
     RECT crop = FilmCrop(CoveredByTheRun(config), kMargin, config.screen_width, config.screen_height);
     film = std::make_unique<FilmRecorder>(FilmSettings{options.film_dir, options.film_fps, crop});
@@ -121,7 +146,8 @@ int main(int argc, char** argv) {
     trace_file = stdout;
   } else if (!options.trace_path.empty()) {
     trace_file = std::fopen(options.trace_path.c_str(), "w");
-    if (trace_file == nullptr) return Usage("cannot write the trace " + options.trace_path);
+    if (trace_file == nullptr)
+      return Failure("cannot write the trace " + options.trace_path + ": " + std::strerror(errno));
   }
   if (trace_file != nullptr) {
     // With a second process watching, every event is on disk as it happens.
@@ -132,7 +158,6 @@ int main(int argc, char** argv) {
     });
   }
 
-  const int64_t until_ms = config.until_ms;
   static HeadlessDisplay display(std::move(config));
   belvo::SetDisplay(&display);
   display.set_film(film.get());
@@ -140,18 +165,15 @@ int main(int argc, char** argv) {
   // that keeps its mix renders it.
   static belvo::audio::VirtualOutput sound_tape(display, TapeMode(options));
   belvo::audio::SetOutput(&sound_tape);
-  const std::string audio_path = options.audio_path;
-  if (!audio_path.empty()) {
-    // The run's end at --until leaves the process at once: the mix is written first.
-    display.set_on_stop([audio_path, until_ms] {
-      bool written = WriteMix(sound_tape, audio_path, until_ms);
-      std::fflush(nullptr);
-      std::_Exit(written ? 0 : 1);
-    });
-  }
   int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
   belvo::trace::Event("exit").Int("code", code);
-  if (trace_file != nullptr) std::fflush(trace_file);
-  if (!audio_path.empty() && !WriteMix(sound_tape, audio_path, display.NowMs())) return 1;
+  belvo::trace::SetSink(nullptr);
+  if (trace_file != nullptr) {
+    if (auto problem = Flushed(trace_file))
+      return Failure("cannot write the trace " + options.trace_path + ": " + *problem);
+  }
+  if (display.failed()) return 1;
+  const int64_t end_ms = display.stopped() ? display.stopped_at_ms() : display.NowMs();
+  if (!options.audio_path.empty() && !WriteMix(sound_tape, options.audio_path, end_ms)) return 1;
   return code;
 }

@@ -8,15 +8,24 @@ namespace {
 
 int Scale(int value, int alpha) { return (value * alpha + 127) / 255; }
 
-// An 8-bit channel value placed under a mask; a narrower mask gets the
-// value's top bits.
-uint32_t Place(uint32_t value, uint32_t mask) {
-  if (mask == 0) return 0;
-  int shift = std::countr_zero(mask);
-  int bits = std::popcount(mask);
-  uint32_t wide = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-  return (wide << shift) & mask;
-}
+// Where an 8-bit channel value goes under a mask, worked out once per
+// picture rather than for every pixel; a narrower mask gets the value's top
+// bits.
+class Placement {
+ public:
+  explicit Placement(uint32_t mask) : mask_(mask) {
+    if (mask == 0) return;
+    int bits = std::popcount(mask);
+    left_ = std::countr_zero(mask) + std::max(bits - 8, 0);
+    right_ = std::max(8 - bits, 0);
+  }
+  uint32_t operator()(uint32_t value) const { return ((value >> right_) << left_) & mask_; }
+
+ private:
+  uint32_t mask_ = 0;
+  int left_ = 0;
+  int right_ = 0;
+};
 
 }  // namespace
 
@@ -30,6 +39,7 @@ WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const Chann
   out.pixels.resize(count);
   out.alpha.resize(count);
   int constant = picture.constant_alpha;
+  const Placement red_at(masks.red), green_at(masks.green), blue_at(masks.blue), alpha_at(masks.alpha);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = picture.pixels + i * 4;
     int alpha = Scale(p[3], constant);
@@ -47,8 +57,8 @@ WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const Chann
     }
     out.alpha[i] = static_cast<uint8_t>(alpha);
     uint32_t shown_alpha = look == Look::kBlended ? static_cast<uint32_t>(alpha) : 255u;
-    out.pixels[i] = Place(static_cast<uint32_t>(red), masks.red) | Place(static_cast<uint32_t>(green), masks.green) |
-                    Place(static_cast<uint32_t>(blue), masks.blue) | Place(shown_alpha, masks.alpha);
+    out.pixels[i] = red_at(static_cast<uint32_t>(red)) | green_at(static_cast<uint32_t>(green)) |
+                    blue_at(static_cast<uint32_t>(blue)) | alpha_at(shown_alpha);
   }
   return out;
 }

@@ -23,6 +23,8 @@ constexpr NamedAtom kNamed[] = {
     {"_NET_WM_STATE_ABOVE", &Atoms::net_wm_state_above},
     {"_NET_WM_STATE_SKIP_TASKBAR", &Atoms::net_wm_state_skip_taskbar},
     {"_NET_WM_STATE_SKIP_PAGER", &Atoms::net_wm_state_skip_pager},
+    {"_NET_WM_STATE_STICKY", &Atoms::net_wm_state_sticky},
+    {"_NET_WM_DESKTOP", &Atoms::net_wm_desktop},
     {"_NET_WM_WINDOW_TYPE", &Atoms::net_wm_window_type},
     {"_NET_WM_WINDOW_TYPE_UTILITY", &Atoms::net_wm_window_type_utility},
     {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::net_wm_window_type_normal},

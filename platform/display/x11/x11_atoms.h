@@ -17,6 +17,8 @@ struct Atoms {
   Atom net_wm_state_above;
   Atom net_wm_state_skip_taskbar;
   Atom net_wm_state_skip_pager;
+  Atom net_wm_state_sticky;
+  Atom net_wm_desktop;
   Atom net_wm_window_type;
   Atom net_wm_window_type_utility;
   Atom net_wm_window_type_normal;

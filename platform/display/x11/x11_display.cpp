@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,16 +12,26 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "user32/desktop_events.h"
+#include "display/x11/desktop_scale.h"
+#include "display/x11/monitors.h"
 #include "display/x11/resource_dpi.h"
 #include "display/x11/work_area.h"
+#include "display/x11/x11_errors.h"
 #include "display/x11/x11_properties.h"
 
 namespace belvo::x11 {
 namespace {
 
-constexpr int kDefaultDpi = 96;
+// What the card is told, whatever the desktop's resolution: it does not
+// declare itself aware of it.
+constexpr int kCardDpi = 96;
+
+bool operator!=(const RECT& a, const RECT& b) {
+  return a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom;
+}
 
 WindowVisual ChooseVisual(::Display* x, int screen, Window root) {
   WindowVisual chosen;
@@ -68,10 +79,15 @@ X11Display::X11Display(::Display* connection, std::string program)
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) std::perror("belvo3: eventfd");
 
-  screen_ = RECT{0, 0, DisplayWidth(x_, screen), DisplayHeight(x_, screen)};
+  root_ = RECT{0, 0, DisplayWidth(x_, screen), DisplayHeight(x_, screen)};
   XSelectInput(x_, root, PropertyChangeMask | StructureNotifyMask);
-  ReadWorkArea();
-  ReadDotsPerInch();
+  int randr_error_base = 0;
+  if (XRRQueryExtension(x_, &randr_event_base_, &randr_error_base)) {
+    XRRSelectInput(x_, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  } else {
+    randr_event_base_ = -1;
+  }
+  ReadDesktop();
 }
 
 X11Display::~X11Display() {
@@ -88,7 +104,7 @@ int64_t X11Display::NowMs() {
 
 RECT X11Display::ScreenRect() { return screen_; }
 RECT X11Display::WorkArea() { return work_area_; }
-int X11Display::DotsPerInch() { return dpi_; }
+int X11Display::DotsPerInch() { return kCardDpi; }
 
 void X11Display::WindowCreated(HWND window, const WindowFacts& facts) {
   Window owner = 0;
@@ -102,13 +118,15 @@ void X11Display::WindowCreated(HWND window, const WindowFacts& facts) {
 // stacked in creation order (the photo over the bubble over the heart).
 void X11Display::WindowShown(HWND window, int command) {
   X11Window* shown = Find(window);
-  if (shown == nullptr) return;
-  shown->Show(command != SW_HIDE);
-  if (command == SW_HIDE) return;
+  if (shown != nullptr && shown->Show(command != SW_HIDE)) Restack(shown);
+}
+
+// The same when a window is mapped again because its picture shows something.
+void X11Display::Restack(X11Window* from) {
   bool later = false;
   for (const auto& each : windows_) {
-    later = later || each.get() == shown;
-    if (later && each->shown()) each->Raise();
+    later = later || each.get() == from;
+    if (later && each->mapped()) each->Raise();
   }
 }
 
@@ -117,7 +135,8 @@ void X11Display::WindowMoved(HWND window, const RECT& rect) {
 }
 
 void X11Display::WindowPresented(HWND window, const PushedPicture& picture) {
-  if (X11Window* target = Find(window)) target->Present(picture, CurrentLook());
+  X11Window* target = Find(window);
+  if (target != nullptr && target->Present(picture, CurrentLook())) Restack(target);
 }
 
 void X11Display::WindowDestroyed(HWND window) {
@@ -133,25 +152,33 @@ Look X11Display::CurrentLook() {
 
 void X11Display::Wait(int64_t deadline_ms) {
   // Replies read since the last wait may have brought events along.
-  if (DeliverPendingEvents()) return;
+  if (!ConnectionLost() && DeliverPendingEvents()) return;
+  if (ConnectionLost() && !session_ended_) {
+    // The windows close as in any session end; the program says why when it ends.
+    session_ended_ = true;
+    user32::EndSession();
+    return;
+  }
   int timeout = -1;
   if (deadline_ms >= 0) {
     int64_t left = deadline_ms - NowMs();
     if (left <= 0) return;
     timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
-  XFlush(x_);
-  pollfd watched[2] = {{ConnectionNumber(x_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  int ready = poll(watched, wake_fd_ >= 0 ? 2 : 1, timeout);
+  const bool connected = !ConnectionLost();
+  if (connected) XFlush(x_);
+  // Without a connection only the wake and the timers are left to wait for.
+  pollfd watched[2] = {{wake_fd_, POLLIN, 0}, {connected ? ConnectionNumber(x_) : -1, POLLIN, 0}};
+  int ready = poll(watched, 2, timeout);
   if (ready < 0 && errno != EINTR) {
     std::perror("belvo3: poll");
     return;
   }
-  if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+  if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
     uint64_t wakes = 0;
     if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
   }
-  DeliverPendingEvents();
+  if (!ConnectionLost()) DeliverPendingEvents();
 }
 
 void X11Display::Wake() {
@@ -187,7 +214,9 @@ bool X11Display::HandleEvent(const XEvent& event, bool& settings_changed) {
       // counts as a click only over the window, as a release does on Windows.
       if (button.x < 0 || button.y < 0 || button.x >= window->width() || button.y >= window->height()) return false;
       UINT message = button.button == Button1 ? WM_LBUTTONUP : WM_RBUTTONUP;
-      user32::QueueInput(window->handle(), message, 0, MAKELPARAM(button.x, button.y));
+      const DesktopScale& scale = context_.scale;
+      user32::QueueInput(window->handle(), message, 0,
+                         MAKELPARAM(scale.ToCardPixel(button.x), scale.ToCardPixel(button.y)));
       return true;
     }
     case ClientMessage: {
@@ -212,34 +241,59 @@ bool X11Display::HandleEvent(const XEvent& event, bool& settings_changed) {
       return false;
     case ConfigureNotify:
       if (event.xconfigure.window == context_.root) {
-        screen_ = RECT{0, 0, event.xconfigure.width, event.xconfigure.height};
-        if (ReadWorkArea()) settings_changed = true;
+        root_ = RECT{0, 0, event.xconfigure.width, event.xconfigure.height};
+        if (ReadDesktop()) settings_changed = true;
       }
       return false;
     default:
+      // Monitors added, removed or made primary.
+      if (randr_event_base_ >= 0 &&
+          (event.type == randr_event_base_ + RRScreenChangeNotify || event.type == randr_event_base_ + RRNotify)) {
+        XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+        if (ReadDesktop()) settings_changed = true;
+      }
       return false;
   }
 }
 
 bool X11Display::HandleRootProperty(Atom property) {
-  if (property == atoms_.net_workarea || property == atoms_.net_current_desktop) return ReadWorkArea();
-  if (property == atoms_.resource_manager) ReadDotsPerInch();
+  if (property == atoms_.net_workarea || property == atoms_.net_current_desktop || property == atoms_.resource_manager)
+    return ReadDesktop();
   return false;
 }
 
-bool X11Display::ReadWorkArea() {
-  std::vector<long> areas = ReadLongs(x_, context_.root, atoms_.net_workarea);
-  std::optional<long> desktop = ReadLong(x_, context_.root, atoms_.net_current_desktop);
-  RECT area = WorkAreaFrom(areas, desktop, screen_);
-  bool changed = area.left != work_area_.left || area.top != work_area_.top || area.right != work_area_.right ||
-                 area.bottom != work_area_.bottom;
-  work_area_ = area;
-  return changed;
+double X11Display::ReadScale() {
+  std::string resources = ReadText(x_, context_.root, atoms_.resource_manager);
+  return EffectiveScale(DesktopFactor(XftDpi(resources), std::getenv("GDK_SCALE")));
 }
 
-void X11Display::ReadDotsPerInch() {
-  std::string resources = ReadText(x_, context_.root, atoms_.resource_manager);
-  dpi_ = XftDpi(resources).value_or(kDefaultDpi);
+// The card's coordinates have the home monitor's corner at 0, 0 and count
+// the card's pixels: a screen pixel p lies at (p - corner) / factor.
+bool X11Display::ReadDesktop() {
+  RECT monitor = HomeMonitor(ReadMonitors(x_, context_.root), root_);
+  std::vector<long> areas = ReadLongs(x_, context_.root, atoms_.net_workarea);
+  std::optional<long> desktop = ReadLong(x_, context_.root, atoms_.net_current_desktop);
+  RECT area = WorkAreaOnMonitor(WorkAreaFrom(areas, desktop, root_), monitor);
+  DesktopScale scale{ReadScale()};
+  POINT origin{monitor.left, monitor.top};
+  auto card_rect = [&](const RECT& r) {
+    return scale.ToCard(RECT{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y});
+  };
+  RECT screen = card_rect(monitor);
+  RECT work_area = card_rect(area);
+  bool replaced =
+      scale.factor != context_.scale.factor || origin.x != context_.origin.x || origin.y != context_.origin.y;
+  bool changed = replaced || screen != screen_ || work_area != work_area_;
+  context_.scale = scale;
+  context_.origin = origin;
+  screen_ = screen;
+  work_area_ = work_area;
+  if (replaced) {
+    Look look = CurrentLook();
+    for (const auto& window : windows_)
+      if (window->Rescale(look)) Restack(window.get());
+  }
+  return changed;
 }
 
 X11Window* X11Display::Find(HWND window) {

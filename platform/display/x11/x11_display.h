@@ -5,6 +5,11 @@
 // server are turned into the card's input, closes and setting changes. Only
 // Wake() is called from other threads; it writes to an eventfd that Wait()
 // watches beside the connection.
+//
+// The card sees the desktop as Windows shows it to a program that does not
+// know the screen's resolution: 96 dpi, the home monitor (the primary one)
+// as its screen with its corner at (0, 0), everything in 96-dpi pixels; the
+// windows grow by the desktop's factor (see display/scaling.h).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -16,6 +21,7 @@
 
 #include "core/display.h"
 #include "display/x11/x11_atoms.h"
+#include "display/x11/x11_errors.h"
 #include "display/x11/x11_window.h"
 
 namespace belvo::x11 {
@@ -41,6 +47,7 @@ class X11Display : public DisplayBackend {
 
   void Wait(int64_t deadline_ms) override;
   void Wake() override;
+  int ExitStatus(int card_status) override { return FinalStatus(card_status); }
 
  private:
   // Handles every event already received; true when any of them reached
@@ -49,8 +56,12 @@ class X11Display : public DisplayBackend {
   // Sets `settings_changed` when the work area moved.
   bool HandleEvent(const XEvent& event, bool& settings_changed);
   bool HandleRootProperty(Atom property);
-  bool ReadWorkArea();  // true when it changed
-  void ReadDotsPerInch();
+  // Reads the monitors, the work area and the scale again; true when what
+  // the card sees changed. Windows are placed again when their scale or the
+  // home monitor's corner moved.
+  bool ReadDesktop();
+  double ReadScale();
+  void Restack(X11Window* from);
   Look CurrentLook();
   X11Window* Find(HWND window);
   X11Window* FindX(Window id);
@@ -59,10 +70,12 @@ class X11Display : public DisplayBackend {
   Atoms atoms_;
   WindowContext context_;
   int wake_fd_ = -1;
+  bool session_ended_ = false;  // after a lost connection
   std::chrono::steady_clock::time_point start_;
-  RECT screen_{};
+  int randr_event_base_ = -1;  // -1: no RandR
+  RECT root_{};                // the whole root window, in its pixels
+  RECT screen_{};              // what the card sees: the home monitor, in its pixels
   RECT work_area_{};
-  int dpi_ = 96;
   std::vector<std::unique_ptr<X11Window>> windows_;  // in creation order, the stacking order too
 };
 

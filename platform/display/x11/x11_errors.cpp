@@ -1,7 +1,6 @@
 #include "display/x11/x11_errors.h"
 
-#include <X11/Xlib.h>
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,12 +17,13 @@ std::string& DisplayName() {
 }
 constexpr int kMostToldErrors = 8;  // a storm of errors stays a few lines
 int told_errors = 0;
+std::atomic<bool> connection_lost{false};
 
 // Errors that only mean a window or drawable was gone before our request.
 bool IsAboutVanishedResource(unsigned char code) { return code == BadWindow || code == BadDrawable; }
 
 int OnProtocolError(::Display* display, XErrorEvent* error) {
-  if (IsAboutVanishedResource(error->error_code) || told_errors >= kMostToldErrors) return 0;
+  if (connection_lost || IsAboutVanishedResource(error->error_code) || told_errors >= kMostToldErrors) return 0;
   ++told_errors;
   char text[160] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
@@ -32,19 +32,31 @@ int OnProtocolError(::Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// Xlib calls the IO error handler, then the exit handler; with an exit
+// handler of our own both may return, and the connection is marked dead.
 int OnConnectionLost(::Display*) {
-  std::fprintf(stderr, "%s: lost the connection to the display \"%s\"\n", Program().c_str(), DisplayName().c_str());
-  std::fflush(stderr);
-  std::_Exit(1);
+  connection_lost = true;
+  return 0;
 }
+void StayAfterConnectionLost(::Display*, void*) { connection_lost = true; }
 
 }  // namespace
 
-void InstallErrorHandlers(const std::string& program, const std::string& display_name) {
+void InstallErrorHandlers(::Display* connection, const std::string& program) {
   Program() = program;
-  DisplayName() = display_name;
+  DisplayName() = DisplayString(connection);
   XSetErrorHandler(OnProtocolError);
   XSetIOErrorHandler(OnConnectionLost);
+  XSetIOErrorExitHandler(connection, StayAfterConnectionLost, nullptr);
+}
+
+bool ConnectionLost() { return connection_lost; }
+
+int FinalStatus(int card_status) {
+  if (!connection_lost) return card_status;
+  std::fprintf(stderr, "%s: lost the connection to the display \"%s\"\n", Program().c_str(), DisplayName().c_str());
+  std::fflush(stderr);
+  return 1;
 }
 
 }  // namespace belvo::x11

@@ -18,6 +18,9 @@ namespace {
 
 constexpr long kEvents = ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask;
 
+// _NET_WM_DESKTOP for a window on every workspace.
+constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
+
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr unsigned long kMotifDecorationsFlag = 1ul << 1;
 
@@ -44,17 +47,17 @@ X11Window::X11Window(const WindowContext& context, HWND handle, const WindowFact
       handle_(handle),
       number_(facts.number),
       click_through_((facts.ex_style & WS_EX_TRANSPARENT) != 0),
-      left_(facts.rect.left),
-      top_(facts.rect.top),
-      width_(Side(facts.rect.left, facts.rect.right)),
-      height_(Side(facts.rect.top, facts.rect.bottom)) {
+      topmost_((facts.ex_style & WS_EX_TOPMOST) != 0),
+      tool_((facts.ex_style & WS_EX_TOOLWINDOW) != 0),
+      card_rect_(facts.rect) {
+  PlaceOnScreen();
   XSetWindowAttributes attributes{};
   attributes.background_pixel = 0;
   attributes.border_pixel = 0;
   attributes.colormap = context.visual.colormap;
   attributes.event_mask = kEvents;
   attributes.bit_gravity = NorthWestGravity;
-  id_ = XCreateWindow(display_, context.root, facts.rect.left, facts.rect.top, static_cast<unsigned>(width_),
+  id_ = XCreateWindow(display_, context.root, left_, top_, static_cast<unsigned>(width_),
                       static_cast<unsigned>(height_), 0, context.visual.depth, InputOutput, context.visual.visual,
                       CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity, &attributes);
   XGCValues values{};
@@ -104,17 +107,30 @@ void X11Window::SetIdentity(const WindowFacts& facts, Window owner) {
   }
 
   WriteLongs(display_, id_, atoms.motif_wm_hints, atoms.motif_wm_hints, {kMotifDecorationsFlag, 0, 0, 0, 0});
-  bool tool = (facts.ex_style & WS_EX_TOOLWINDOW) != 0;
   WriteLongs(display_, id_, atoms.net_wm_window_type, XA_ATOM,
-             {tool ? atoms.net_wm_window_type_utility : atoms.net_wm_window_type_normal});
-  // Read by the window manager when the window is first mapped.
-  std::vector<unsigned long> state;
-  if ((facts.ex_style & WS_EX_TOPMOST) != 0) state.push_back(atoms.net_wm_state_above);
-  if (tool) {
+             {tool_ ? atoms.net_wm_window_type_utility : atoms.net_wm_window_type_normal});
+}
+
+// Read by the window manager when the window is mapped. The card is on
+// every workspace, as a window on a desktop without workspaces would be.
+void X11Window::SetWindowManagerState() {
+  const Atoms& atoms = *context_.atoms;
+  std::vector<unsigned long> state{atoms.net_wm_state_sticky};
+  if (topmost_) state.push_back(atoms.net_wm_state_above);
+  if (tool_) {
     state.push_back(atoms.net_wm_state_skip_taskbar);
     state.push_back(atoms.net_wm_state_skip_pager);
   }
   WriteLongs(display_, id_, atoms.net_wm_state, XA_ATOM, state);
+  WriteLongs(display_, id_, atoms.net_wm_desktop, XA_CARDINAL, {kAllDesktops});
+}
+
+void X11Window::PlaceOnScreen() {
+  RECT on_screen = context_.scale.ToScreen(card_rect_);
+  left_ = on_screen.left + context_.origin.x;
+  top_ = on_screen.top + context_.origin.y;
+  width_ = Side(on_screen.left, on_screen.right);
+  height_ = Side(on_screen.top, on_screen.bottom);
 }
 
 void X11Window::SetIcon(HICON icon) {
@@ -145,42 +161,66 @@ void X11Window::SetSizeHints() {
   XSetWMNormalHints(display_, id_, &hints);
 }
 
-void X11Window::Show(bool shown) {
-  if (gone_) return;
-  if (shown) {
-    if (!shown_) SetSizeHints();  // window managers read the position when the window comes up
-    XMapWindow(display_, id_);
-  } else if (shown_) {
-    XWithdrawWindow(display_, id_, context_.screen);
-  }
+bool X11Window::Show(bool shown) {
   shown_ = shown;
+  return UpdateMapping();
+}
+
+bool X11Window::UpdateMapping() {
+  bool map = shown_ && shows_pixels_ && !gone_;
+  if (gone_ || map == mapped_) return false;
+  mapped_ = map;
+  if (!map) {
+    XWithdrawWindow(display_, id_, context_.screen);
+    return false;
+  }
+  SetSizeHints();  // window managers read the position when the window comes up
+  SetWindowManagerState();
+  XMapWindow(display_, id_);
+  return true;
 }
 
 void X11Window::Raise() {
   if (!gone_) XRaiseWindow(display_, id_);
 }
 
-void X11Window::Move(const RECT& rect) {
+void X11Window::Move(const RECT& card_rect) {
   if (gone_) return;
-  int width = Side(rect.left, rect.right);
-  int height = Side(rect.top, rect.bottom);
-  bool resized = width != width_ || height != height_;
-  left_ = rect.left;
-  top_ = rect.top;
-  width_ = width;
-  height_ = height;
-  if (resized) SetSizeHints();
-  XMoveResizeWindow(display_, id_, rect.left, rect.top, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  int width = width_;
+  int height = height_;
+  card_rect_ = card_rect;
+  PlaceOnScreen();
+  if (width != width_ || height != height_) SetSizeHints();
+  XMoveResizeWindow(display_, id_, left_, top_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
 }
 
-void X11Window::Present(const PushedPicture& picture, Look look) {
-  if (gone_) return;
+bool X11Window::Present(const PushedPicture& picture, Look look) {
+  if (gone_) return false;
+  size_t bytes = static_cast<size_t>(std::max(picture.width, 0)) * std::max(picture.height, 0) * 4;
+  if (picture.pixels != card_pixels_.data()) card_pixels_.assign(picture.pixels, picture.pixels + bytes);
+  card_picture_ = picture;
+  card_picture_.pixels = card_pixels_.data();
   if (!context_.visual.has_alpha) look = Look::kCutOut;
-  picture_ = ToWindowPixels(picture, look, context_.visual.masks);
+  if (context_.scale.identity()) {
+    picture_ = ToWindowPixels(card_picture_, look, context_.visual.masks);
+  } else {
+    ScaledPicture scaled = ScalePicture(card_picture_, context_.scale);
+    picture_ = ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha},
+                              look, context_.visual.masks);
+  }
   const uint8_t* alpha = picture_.alpha.data();
   UpdateShape(ShapeBounding, KeptRegion(alpha, picture_.width, picture_.height, BoundingThreshold(look)), bounding_);
   if (!click_through_) UpdateShape(ShapeInput, KeptRegion(alpha, picture_.width, picture_.height, 1), input_);
-  Repaint(0, 0, picture_.width, picture_.height);
+  shows_pixels_ = std::any_of(picture_.alpha.begin(), picture_.alpha.end(), [](uint8_t a) { return a != 0; });
+  bool mapped_now = UpdateMapping();
+  if (mapped_) Repaint(0, 0, picture_.width, picture_.height);
+  return mapped_now;
+}
+
+bool X11Window::Rescale(Look look) {
+  if (gone_) return false;
+  Move(card_rect_);
+  return card_pixels_.empty() ? false : Present(card_picture_, look);
 }
 
 void X11Window::Repaint(int x, int y, int width, int height) {

@@ -4,7 +4,10 @@
 // a frame, taskbar or pager entry. Its pixels are the last pushed picture;
 // its bounding shape keeps the pixels that show and its input shape the ones
 // a click may land on, so the rest of its rectangle belongs to whatever lies
-// beneath.
+// beneath. On a scaled desktop the window is the card's window grown by the
+// desktop's factor: its place, its size and its pixels. A window whose
+// picture shows nothing is not mapped at all, so that neither a compositor's
+// shadow nor a window manager's list sees it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "core/display.h"
+#include "display/scaling.h"
 #include "display/x11/window_pixels.h"
 #include "display/x11/shape_regions.h"
 #include "display/x11/x11_atoms.h"
@@ -40,6 +44,8 @@ struct WindowContext {
   bool has_shape = false;        // the Shape extension
   bool has_input_shape = false;  // its version 1.1 and later
   std::string instance_name;     // the first part of WM_CLASS: the program
+  DesktopScale scale;            // the card's pixels to the screen's
+  POINT origin{};                // where the card's (0, 0) lies: the home monitor's corner
 };
 
 class X11Window {
@@ -55,13 +61,18 @@ class X11Window {
   int number() const { return number_; }
   Window id() const { return id_; }
   bool shown() const { return shown_; }
-  int width() const { return width_; }
+  bool mapped() const { return mapped_; }
+  int width() const { return width_; }  // on the screen
   int height() const { return height_; }
 
-  void Show(bool shown);
+  // Each true when the window has just been mapped (the caller restacks).
+  bool Show(bool shown);
   void Raise();
-  void Move(const RECT& rect);
-  void Present(const PushedPicture& picture, Look look);
+  void Move(const RECT& card_rect);
+  bool Present(const PushedPicture& picture, Look look);
+  // Places and draws the window again after the desktop's scale or the home
+  // monitor changed.
+  bool Rescale(Look look);
   // Draws the kept picture again over an exposed part.
   void Repaint(int x, int y, int width, int height);
   // The X window was destroyed behind our back: nothing is sent for it any more.
@@ -72,6 +83,11 @@ class X11Window {
   void SetIdentity(const WindowFacts& facts, Window owner);
   void SetIcon(HICON icon);
   void SetSizeHints();
+  // Written before every map: a window manager drops them at a withdrawal.
+  void SetWindowManagerState();
+  void PlaceOnScreen();
+  // Mapped exactly while the card shows the window and its picture shows something.
+  bool UpdateMapping();
   // Sends a shape only when it differs from the one the window has.
   void UpdateShape(int kind, std::vector<ShapeRect> region, std::optional<std::vector<ShapeRect>>& current);
 
@@ -80,10 +96,17 @@ class X11Window {
   HWND handle_;
   int number_;
   bool click_through_;
+  bool topmost_;
+  bool tool_;
   Window id_ = 0;
   GC gc_ = nullptr;
-  bool shown_ = false;
+  bool shown_ = false;  // as the card asked
+  bool mapped_ = false;
+  bool shows_pixels_ = false;
   bool gone_ = false;
+  RECT card_rect_{};
+  PushedPicture card_picture_;  // the last pushed picture, its pixels in card_pixels_
+  std::vector<uint8_t> card_pixels_;
   int left_ = 0;
   int top_ = 0;
   int width_ = 1;  // X windows are at least 1 x 1; the card's may be empty

@@ -1,0 +1,457 @@
+#include "display/wayland/wayland_display.h"
+
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <wayland-cursor.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "user32/desktop_events.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace belvo::wayland {
+namespace {
+
+constexpr int kDefaultDpi = 96;
+constexpr int kCursorSize = 24;
+
+std::string SocketName() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name != nullptr && *name != '\0' ? name : "wayland-0";
+}
+
+void OnXdgOutputLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height);
+
+}  // namespace
+
+// --- connection and globals ---------------------------------------------
+
+std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(const std::string& program, std::string& problem) {
+  std::string name = SocketName();
+  wl_display* connection = wl_display_connect(nullptr);
+  if (connection == nullptr) {
+    problem = "cannot connect to the Wayland compositor \"" + name + "\"";
+    return nullptr;
+  }
+  std::unique_ptr<WaylandDisplay> display(new WaylandDisplay(connection, name));
+  display->program_ = program;
+  if (!display->BindGlobals(problem)) return nullptr;
+  display->StartProbe();
+  return display;
+}
+
+WaylandDisplay::WaylandDisplay(wl_display* connection, std::string name)
+    : display_(connection), name_(std::move(name)), start_(std::chrono::steady_clock::now()) {
+  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd_ < 0) std::perror("belvo3: eventfd");
+}
+
+WaylandDisplay::~WaylandDisplay() {
+  windows_.clear();
+  if (probe_ != nullptr) zwlr_layer_surface_v1_destroy(probe_);
+  if (probe_surface_ != nullptr) wl_surface_destroy(probe_surface_);
+  if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
+  if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
+  if (pointer_.pointer != nullptr) wl_pointer_release(pointer_.pointer);
+  if (seat_ != nullptr) wl_seat_destroy(seat_);
+  if (xdg_output_ != nullptr) zxdg_output_v1_destroy(xdg_output_);
+  if (xdg_outputs_ != nullptr) zxdg_output_manager_v1_destroy(xdg_outputs_);
+  if (context_.layer_shell != nullptr) zwlr_layer_shell_v1_destroy(context_.layer_shell);
+  if (context_.output != nullptr) wl_output_destroy(context_.output);
+  if (context_.shm != nullptr) wl_shm_destroy(context_.shm);
+  if (context_.subcompositor != nullptr) wl_subcompositor_destroy(context_.subcompositor);
+  if (context_.compositor != nullptr) wl_compositor_destroy(context_.compositor);
+  if (registry_ != nullptr) wl_registry_destroy(registry_);
+  wl_display_disconnect(display_);
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void WaylandDisplay::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                              uint32_t version) {
+  auto* self = static_cast<WaylandDisplay*>(data);
+  WindowContext& context = self->context_;
+  auto bind = [&](const wl_interface* kind, uint32_t highest) {
+    return wl_registry_bind(registry, name, kind, std::min(version, highest));
+  };
+  if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    context.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+  } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    context.subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
+  } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+    context.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+  } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+    context.layer_shell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
+  } else if (std::strcmp(interface, wl_output_interface.name) == 0 && context.output == nullptr) {
+    // The card lives on the first output.
+    context.output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
+    self->output_name_ = name;
+    wl_output_add_listener(context.output, &kOutputListener, self);
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->seat_ == nullptr) {
+    self->seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
+    wl_seat_add_listener(self->seat_, &kSeatListener, self);
+  } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+    self->xdg_outputs_ = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+  }
+}
+
+void WaylandDisplay::OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
+  auto* self = static_cast<WaylandDisplay*>(data);
+  // Without its output the card has nowhere to be: the compositor closes its
+  // layer surfaces, and the card then closes.
+  if (name == self->output_name_) self->output_name_ = 0;
+}
+
+bool WaylandDisplay::BindGlobals(std::string& problem) {
+  static const wl_registry_listener listener = {OnGlobal, OnGlobalRemove};
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &listener, this);
+  if (wl_display_roundtrip(display_) < 0) {
+    problem = "lost the connection to the Wayland compositor \"" + name_ + "\"";
+    return false;
+  }
+  const char* missing = nullptr;
+  if (context_.layer_shell == nullptr)
+    missing = "no layer shell (zwlr_layer_shell_v1)";
+  else if (context_.compositor == nullptr)
+    missing = "no wl_compositor";
+  else if (context_.subcompositor == nullptr)
+    missing = "no wl_subcompositor";
+  else if (context_.shm == nullptr)
+    missing = "no wl_shm";
+  else if (context_.output == nullptr)
+    missing = "no output";
+  if (missing != nullptr) {
+    problem = "the Wayland compositor \"" + name_ + "\" offers " + missing;
+    return false;
+  }
+  if (xdg_outputs_ != nullptr) {
+    static const zxdg_output_v1_listener xdg_listener = {
+        .logical_position = [](void*, zxdg_output_v1*, int32_t, int32_t) {},
+        .logical_size = OnXdgOutputLogicalSize,
+        .done = [](void*, zxdg_output_v1*) {},
+        .name = [](void*, zxdg_output_v1*, const char*) {},
+        .description = [](void*, zxdg_output_v1*, const char*) {},
+    };
+    xdg_output_ = zxdg_output_manager_v1_get_xdg_output(xdg_outputs_, context_.output);
+    zxdg_output_v1_add_listener(xdg_output_, &xdg_listener, this);
+  }
+  // The output's size and the seat's pointer.
+  if (wl_display_roundtrip(display_) < 0) {
+    problem = "lost the connection to the Wayland compositor \"" + name_ + "\"";
+    return false;
+  }
+  UpdateScreen();
+  if (const char* theme_size = std::getenv("XCURSOR_SIZE"); theme_size != nullptr && std::atoi(theme_size) > 0)
+    cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), std::atoi(theme_size), context_.shm);
+  else
+    cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), kCursorSize, context_.shm);
+  cursor_surface_ = wl_compositor_create_surface(context_.compositor);
+  return true;
+}
+
+// --- the output ------------------------------------------------------------
+
+namespace {
+
+void OnXdgOutputLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  static_cast<WaylandDisplay*>(data)->SetLogicalSize(width, height);
+}
+
+}  // namespace
+
+void WaylandDisplay::SetLogicalSize(int width, int height) {
+  output_.logical_width = width;
+  output_.logical_height = height;
+  UpdateScreen();
+}
+
+const wl_output_listener WaylandDisplay::kOutputListener = {
+    .geometry = [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                   int32_t) {},
+    .mode =
+        [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+          if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+          auto* self = static_cast<WaylandDisplay*>(data);
+          self->output_.mode_width = width;
+          self->output_.mode_height = height;
+        },
+    .done = [](void* data, wl_output*) { static_cast<WaylandDisplay*>(data)->UpdateScreen(); },
+    .scale = [](void* data, wl_output*, int32_t factor) { static_cast<WaylandDisplay*>(data)->output_.scale = factor; },
+    .name = [](void*, wl_output*, const char*) {},
+    .description = [](void*, wl_output*, const char*) {},
+};
+
+// The screen in the surfaces' units: what xdg-output says, else the mode
+// divided by the output's scale.
+void WaylandDisplay::UpdateScreen() {
+  int scale = std::max(output_.scale, 1);
+  int width = output_.logical_width > 0 ? output_.logical_width : output_.mode_width / scale;
+  int height = output_.logical_height > 0 ? output_.logical_height : output_.mode_height / scale;
+  if (width <= 0 || height <= 0) return;
+  RECT screen{0, 0, width, height};
+  if (screen.right == screen_.right && screen.bottom == screen_.bottom) return;
+  screen_ = screen;
+  if (probe_width_ == 0) work_area_ = screen_;
+}
+
+// --- the work area -----------------------------------------------------------
+
+void WaylandDisplay::StartProbe() {
+  probe_surface_ = wl_compositor_create_surface(context_.compositor);
+  wl_region* nothing = wl_compositor_create_region(context_.compositor);
+  wl_surface_set_input_region(probe_surface_, nothing);
+  wl_region_destroy(nothing);
+  probe_ = zwlr_layer_shell_v1_get_layer_surface(context_.layer_shell, probe_surface_, context_.output,
+                                                 ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "belvo3-work-area");
+  static const zwlr_layer_surface_v1_listener listener = {OnProbeConfigure, OnProbeClosed};
+  zwlr_layer_surface_v1_add_listener(probe_, &listener, this);
+  zwlr_layer_surface_v1_set_anchor(probe_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                               ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  zwlr_layer_surface_v1_set_exclusive_zone(probe_, 0);  // kept out of the panels' zones
+  zwlr_layer_surface_v1_set_size(probe_, 0, 0);         // as large as the compositor lets it be
+  zwlr_layer_surface_v1_set_keyboard_interactivity(probe_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  wl_surface_commit(probe_surface_);
+  // The first configure comes before the card reads the work area.
+  for (int tries = 0; tries < 8 && probe_width_ == 0 && probe_ != nullptr; ++tries)
+    if (wl_display_roundtrip(display_) < 0) break;
+}
+
+// The protocol tells the free part's size, not its place: it is taken to
+// start at the output's top left, as it does with a panel at the bottom or
+// the right (a panel at the top or the left shifts only the start position).
+void WaylandDisplay::OnProbeConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                                      uint32_t height) {
+  auto* self = static_cast<WaylandDisplay*>(data);
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  if (width == 0 || height == 0) return;
+  self->probe_width_ = static_cast<int>(width);
+  self->probe_height_ = static_cast<int>(height);
+  RECT area{0, 0, self->probe_width_, self->probe_height_};
+  if (area.right == self->work_area_.right && area.bottom == self->work_area_.bottom) return;
+  self->work_area_ = area;
+  self->settings_changed_ = true;
+}
+
+void WaylandDisplay::OnProbeClosed(void* data, zwlr_layer_surface_v1* layer) {
+  auto* self = static_cast<WaylandDisplay*>(data);
+  zwlr_layer_surface_v1_destroy(layer);
+  self->probe_ = nullptr;
+}
+
+// --- the pointer -------------------------------------------------------------
+
+const wl_seat_listener WaylandDisplay::kSeatListener = {
+    .capabilities =
+        [](void* data, wl_seat* seat, uint32_t capabilities) {
+          auto* self = static_cast<WaylandDisplay*>(data);
+          bool has_pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+          if (has_pointer && self->pointer_.pointer == nullptr) {
+            self->pointer_.pointer = wl_seat_get_pointer(seat);
+            wl_pointer_add_listener(self->pointer_.pointer, &kPointerListener, self);
+          } else if (!has_pointer && self->pointer_.pointer != nullptr) {
+            wl_pointer_release(self->pointer_.pointer);
+            self->pointer_ = Pointer{};
+          }
+        },
+    .name = [](void*, wl_seat*, const char*) {},
+};
+
+const wl_pointer_listener WaylandDisplay::kPointerListener = {
+    .enter =
+        [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+          auto* self = static_cast<WaylandDisplay*>(data);
+          self->pointer_.over = self->FindSurface(surface);
+          self->pointer_.x = wl_fixed_to_double(x);
+          self->pointer_.y = wl_fixed_to_double(y);
+          if (self->pointer_.over != nullptr) self->SetCursor(serial);
+        },
+    .leave = [](void* data, wl_pointer*, uint32_t,
+                wl_surface*) { static_cast<WaylandDisplay*>(data)->pointer_.over = nullptr; },
+    .motion =
+        [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+          auto* self = static_cast<WaylandDisplay*>(data);
+          self->pointer_.x = wl_fixed_to_double(x);
+          self->pointer_.y = wl_fixed_to_double(y);
+        },
+    .button = [](void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button,
+                 uint32_t state) { static_cast<WaylandDisplay*>(data)->OnButton(button, state); },
+    .axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
+    .frame = [](void*, wl_pointer*) {},
+    .axis_source = [](void*, wl_pointer*, uint32_t) {},
+    .axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {},
+    .axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {},
+    .axis_value120 = [](void*, wl_pointer*, uint32_t, int32_t) {},
+};
+
+// The arrow, as the card's windows ask for it.
+void WaylandDisplay::SetCursor(uint32_t serial) {
+  if (cursor_theme_ == nullptr) return;
+  wl_cursor* cursor = wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr");
+  if (cursor == nullptr) cursor = wl_cursor_theme_get_cursor(cursor_theme_, "default");
+  if (cursor == nullptr || cursor->image_count == 0) return;
+  wl_cursor_image* image = cursor->images[0];
+  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+  if (buffer == nullptr) return;
+  wl_surface_attach(cursor_surface_, buffer, 0, 0);
+  wl_surface_damage_buffer(cursor_surface_, 0, 0, static_cast<int32_t>(image->width),
+                           static_cast<int32_t>(image->height));
+  wl_surface_commit(cursor_surface_);
+  wl_pointer_set_cursor(pointer_.pointer, serial, cursor_surface_, static_cast<int32_t>(image->hotspot_x),
+                        static_cast<int32_t>(image->hotspot_y));
+}
+
+// A release is a click of the window under the pointer. While a button is
+// held the pointer stays with the window it was pressed on wherever it goes;
+// the release counts only over the window, as it does on Windows.
+void WaylandDisplay::OnButton(uint32_t button, uint32_t state) {
+  if (state != WL_POINTER_BUTTON_STATE_RELEASED || (button != BTN_LEFT && button != BTN_RIGHT)) return;
+  WaylandWindow* window = pointer_.over;
+  if (window == nullptr) return;
+  int x = static_cast<int>(std::floor(pointer_.x));
+  int y = static_cast<int>(std::floor(pointer_.y));
+  if (x < 0 || y < 0 || x >= window->width() || y >= window->height()) return;
+  UINT message = button == BTN_LEFT ? WM_LBUTTONUP : WM_RBUTTONUP;
+  user32::QueueInput(window->handle(), message, 0, MAKELPARAM(x, y));
+  delivered_ = true;
+}
+
+// --- the display operations ----------------------------------------------------
+
+int64_t WaylandDisplay::NowMs() {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+RECT WaylandDisplay::ScreenRect() { return screen_; }
+RECT WaylandDisplay::WorkArea() { return work_area_; }
+int WaylandDisplay::DotsPerInch() { return kDefaultDpi; }
+
+void WaylandDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
+  WaylandWindow* owner = nullptr;
+  for (const auto& other : windows_)
+    if (other->number() == facts.owner_number) owner = other.get();
+  WaylandWindow* below = nullptr;
+  if (owner != nullptr)
+    for (const auto& other : windows_)
+      if (other->owner() == owner) below = other.get();
+  windows_.push_back(std::make_unique<WaylandWindow>(context_, window, facts, owner, below));
+}
+
+void WaylandDisplay::WindowShown(HWND window, int command) {
+  WaylandWindow* shown = Find(window);
+  if (shown == nullptr) return;
+  shown->Show(command != SW_HIDE, display_);
+  shown->CommitPlacement();
+}
+
+void WaylandDisplay::WindowMoved(HWND window, const RECT& rect) {
+  WaylandWindow* moved = Find(window);
+  if (moved == nullptr) return;
+  moved->Move(rect);
+  // Owned windows keep their screen place: their place on the owner changes.
+  for (const auto& each : windows_)
+    if (each->owner() == moved) each->RepositionBelow();
+  moved->CommitPlacement();
+}
+
+void WaylandDisplay::WindowPresented(HWND window, const PushedPicture& picture) {
+  if (WaylandWindow* target = Find(window)) target->Present(picture);
+}
+
+void WaylandDisplay::WindowDestroyed(HWND window) {
+  if (pointer_.over != nullptr && pointer_.over->handle() == window) pointer_.over = nullptr;
+  std::erase_if(windows_, [&](const auto& each) { return each->handle() == window; });
+}
+
+// --- waiting -------------------------------------------------------------------
+
+void WaylandDisplay::Wait(int64_t deadline_ms) {
+  if (DispatchPending()) return;
+  while (wl_display_prepare_read(display_) != 0)
+    if (DispatchPending()) return;
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+    wl_display_cancel_read(display_);
+    ConnectionLost();
+  }
+  int timeout = -1;
+  if (deadline_ms >= 0) {
+    int64_t left = deadline_ms - NowMs();
+    timeout = static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX));
+  }
+  pollfd watched[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  int ready = timeout == 0 ? 0 : poll(watched, wake_fd_ >= 0 ? 2 : 1, timeout);
+  if (ready < 0 && errno != EINTR) std::perror("belvo3: poll");
+  if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    if (wl_display_read_events(display_) < 0) ConnectionLost();
+  } else {
+    wl_display_cancel_read(display_);
+  }
+  if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+    uint64_t wakes = 0;
+    if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
+  }
+  DispatchPending();
+}
+
+void WaylandDisplay::Wake() {
+  uint64_t one = 1;
+  // A full counter (EAGAIN) is a wake already pending.
+  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
+}
+
+bool WaylandDisplay::DispatchPending() {
+  delivered_ = false;
+  settings_changed_ = false;
+  if (wl_display_dispatch_pending(display_) < 0) ConnectionLost();
+  for (const auto& each : windows_) {
+    each->SubmitPending();
+    if (each->closed() && !each->close_posted()) {
+      // The compositor took the window away (its output went): the card closes it.
+      each->MarkClosePosted();
+      PostMessageA(each->handle(), WM_CLOSE, 0, 0);
+      delivered_ = true;
+    }
+  }
+  bool changed = settings_changed_;
+  // Sent after the events are handled: the windows move, which sends requests again.
+  if (changed) user32::BroadcastSettingChange();
+  wl_display_flush(display_);
+  return delivered_ || changed;
+}
+
+void WaylandDisplay::ConnectionLost() {
+  int error = wl_display_get_error(display_);
+  const wl_interface* interface = nullptr;
+  uint32_t id = 0;
+  uint32_t code = error == EPROTO ? wl_display_get_protocol_error(display_, &interface, &id) : 0;
+  if (error == EPROTO && interface != nullptr)
+    std::fprintf(stderr, "%s: the Wayland compositor \"%s\" ended the connection: error %u on %s\n", program_.c_str(),
+                 name_.c_str(), code, interface->name);
+  else
+    std::fprintf(stderr, "%s: lost the connection to the Wayland compositor \"%s\"\n", program_.c_str(), name_.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+WaylandWindow* WaylandDisplay::Find(HWND window) {
+  for (const auto& each : windows_)
+    if (each->handle() == window) return each.get();
+  return nullptr;
+}
+
+WaylandWindow* WaylandDisplay::FindSurface(wl_surface* surface) {
+  for (const auto& each : windows_)
+    if (each->surface() == surface) return each.get();
+  return nullptr;
+}
+
+}  // namespace belvo::wayland

@@ -1,0 +1,125 @@
+// The Wayland desktop: the card's windows on a compositor that offers the
+// layer shell (zwlr_layer_shell_v1).
+//
+// Everything Wayland happens on the card's thread: the window calls come
+// from user32, and Wait() is where the card sleeps in poll() on the
+// connection and where the compositor's events become the card's clicks and
+// setting changes. Only Wake() is called from other threads; it writes to an
+// eventfd that Wait() watches beside the connection.
+//
+// The work area is what an invisible probe is configured with: a layer
+// surface anchored to all four edges that keeps out of the panels' exclusive
+// zones. A new configure of it is a changed work area, told to the card as
+// WM_WININICHANGE.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/display.h"
+#include "display/wayland/wayland_window.h"
+
+struct wl_cursor_theme;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+
+namespace belvo::wayland {
+
+class WaylandDisplay : public DisplayBackend {
+ public:
+  // Connects to the compositor named by WAYLAND_DISPLAY. nullptr, with
+  // `problem` set to one line, when it cannot be reached or lacks what the
+  // card needs.
+  static std::unique_ptr<WaylandDisplay> Open(const std::string& program, std::string& problem);
+  ~WaylandDisplay() override;
+  WaylandDisplay(const WaylandDisplay&) = delete;
+  WaylandDisplay& operator=(const WaylandDisplay&) = delete;
+
+  int64_t NowMs() override;
+  RECT ScreenRect() override;
+  RECT WorkArea() override;
+  int DotsPerInch() override;
+
+  void WindowCreated(HWND window, const WindowFacts& facts) override;
+  void WindowShown(HWND window, int command) override;
+  void WindowMoved(HWND window, const RECT& rect) override;
+  void WindowPresented(HWND window, const PushedPicture& picture) override;
+  void WindowDestroyed(HWND window) override;
+
+  void Wait(int64_t deadline_ms) override;
+  void Wake() override;
+
+  // The compositor's name for the socket: "wayland-1".
+  const std::string& name() const { return name_; }
+  // From xdg-output: the output's size in the surfaces' own units.
+  void SetLogicalSize(int width, int height);
+
+ private:
+  struct Output {
+    int mode_width = 0;  // the current mode, in output pixels
+    int mode_height = 0;
+    int scale = 1;
+    int logical_width = 0;  // from xdg-output, in the surfaces' own units
+    int logical_height = 0;
+  };
+  struct Pointer {
+    wl_pointer* pointer = nullptr;
+    WaylandWindow* over = nullptr;  // the window the pointer is on
+    double x = 0;                   // on that window
+    double y = 0;
+  };
+
+  WaylandDisplay(wl_display* connection, std::string name);
+  bool BindGlobals(std::string& problem);
+  void StartProbe();
+  void UpdateScreen();
+  // Dispatches what has arrived; true when any of it reached the card.
+  bool DispatchPending();
+  void ConnectionLost();
+  void SetCursor(uint32_t serial);
+  void OnButton(uint32_t button, uint32_t state);
+  WaylandWindow* Find(HWND window);
+  WaylandWindow* FindSurface(wl_surface* surface);
+
+  static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+  static void OnGlobalRemove(void* data, wl_registry* registry, uint32_t name);
+  static void OnProbeConfigure(void* data, struct zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                               uint32_t height);
+  static void OnProbeClosed(void* data, struct zwlr_layer_surface_v1* layer);
+  static const wl_output_listener kOutputListener;
+  static const wl_seat_listener kSeatListener;
+  static const wl_pointer_listener kPointerListener;
+
+  wl_display* display_;
+  std::string name_;
+  std::string program_;
+  wl_registry* registry_ = nullptr;
+  WindowContext context_;
+  uint32_t output_name_ = 0;
+  wl_seat* seat_ = nullptr;
+  zxdg_output_manager_v1* xdg_outputs_ = nullptr;
+  zxdg_output_v1* xdg_output_ = nullptr;
+  Output output_;
+  Pointer pointer_;
+  wl_cursor_theme* cursor_theme_ = nullptr;
+  wl_surface* cursor_surface_ = nullptr;
+
+  wl_surface* probe_surface_ = nullptr;
+  struct zwlr_layer_surface_v1* probe_ = nullptr;
+  int probe_width_ = 0;  // the free part of the output, 0 until configured
+  int probe_height_ = 0;
+
+  int wake_fd_ = -1;
+  std::chrono::steady_clock::time_point start_;
+  RECT screen_{};
+  RECT work_area_{};
+  bool delivered_ = false;                               // input or a close reached the card
+  bool settings_changed_ = false;                        // the work area changed
+  std::vector<std::unique_ptr<WaylandWindow>> windows_;  // in creation order
+};
+
+}  // namespace belvo::wayland

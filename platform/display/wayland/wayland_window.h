@@ -1,0 +1,106 @@
+// One window of the card on a Wayland compositor.
+//
+// A window without an owner is a layer surface on the overlay layer: above
+// ordinary windows, without keyboard focus or a taskbar entry. It is
+// anchored to the output's top and left edges with an exclusive zone of -1,
+// so panels do not push it and its margins are exactly its screen position.
+// An owned window (the bubble, the photo) is a subsurface of its owner's
+// surface, stacked above it in creation order as owned windows are, and
+// placed at its own screen position less the owner's.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <vector>
+
+#include "core/display.h"
+#include "display/wayland/shm_buffers.h"
+#include "display/x11/shape_regions.h"
+#include "display/x11/window_pixels.h"
+
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+
+namespace belvo::wayland {
+
+// What all the windows share.
+struct WindowContext {
+  wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
+  wl_shm* shm = nullptr;
+  zwlr_layer_shell_v1* layer_shell = nullptr;
+  wl_output* output = nullptr;
+  const char* name_space = "belvo3";
+  // Output pixels per window pixel. Everything here is in the card's own
+  // pixels; a scaled output is not handled yet, so this stays 1.
+  int scale = 1;
+};
+
+class WaylandWindow {
+ public:
+  // `owner` (may be null) lives longer than this window; `below` is the
+  // owner's last owned window made so far (null: none), which this one goes above.
+  WaylandWindow(const WindowContext& context, HWND handle, const WindowFacts& facts, WaylandWindow* owner,
+                WaylandWindow* below);
+  ~WaylandWindow();
+  WaylandWindow(const WaylandWindow&) = delete;
+  WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+  HWND handle() const { return handle_; }
+  int number() const { return number_; }
+  wl_surface* surface() const { return surface_; }
+  WaylandWindow* owner() const { return owner_; }
+  int width() const { return rect_.right - rect_.left; }
+  int height() const { return rect_.bottom - rect_.top; }
+  // The layer surface was closed by the compositor.
+  bool closed() const { return closed_; }
+  bool close_posted() const { return close_posted_; }
+  void MarkClosePosted() { close_posted_ = true; }
+
+  // Shows a top-level window; returns once the compositor has configured it
+  // (a round trip on `display`).
+  void Show(bool shown, wl_display* display);
+  // Takes the new place; the caller commits it (CommitPlacement) after its
+  // owned windows have been placed again (RepositionBelow).
+  void Move(const RECT& rect);
+  void Present(const PushedPicture& picture);
+  // An owned window placed again after its owner moved.
+  void RepositionBelow();
+  // Commits the surface whose commit applies this window's place: its own
+  // (margins) or its owner's (a subsurface's position).
+  void CommitPlacement();
+  // Hands over the kept picture when it could not be, all buffers being held.
+  void SubmitPending();
+
+ private:
+  static void OnConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height);
+  static void OnClosed(void* data, zwlr_layer_surface_v1* layer);
+  void MakeLayerSurface();
+  void SetLayerSize(int width, int height);
+  void SetInputRegion(const std::vector<x11::ShapeRect>& region);
+  bool CanShow() const;
+  void Submit();
+
+  const WindowContext& context_;
+  HWND handle_;
+  int number_;
+  bool click_through_;
+  WaylandWindow* owner_;
+  RECT rect_;
+  wl_surface* surface_ = nullptr;
+  wl_subsurface* subsurface_ = nullptr;
+  zwlr_layer_surface_v1* layer_ = nullptr;
+  int layer_width_ = 0;  // the size last asked of the compositor
+  int layer_height_ = 0;
+  bool shown_ = false;
+  bool configured_ = false;
+  bool closed_ = false;
+  bool close_posted_ = false;
+  bool pending_ = false;  // a picture waits for a free buffer
+  x11::WindowPixels picture_;
+  std::vector<x11::ShapeRect> input_;
+  bool input_set_ = false;
+  ShmBuffers buffers_;
+};
+
+}  // namespace belvo::wayland
