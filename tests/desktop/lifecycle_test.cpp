@@ -116,15 +116,11 @@ TEST_F(Lifecycle, LosingTheDisplayEndsTheCardWithStatusOne) {
     ASSERT_TRUE(ending) << "the card still runs";
     EXPECT_EQ(ending->status, 1);
     EXPECT_FALSE(std::filesystem::exists(RuntimeFile(kTuneFile))) << "the windows closed as in any session end";
-    // The sound library may have spoken before, and the layer said once that
-    // there is no sound device here; the lost display is the last line.
+    // The sound library may have spoken before; the card's own word is the last line.
     std::string line = "belvo3: lost the connection to the display \"" + display + "\"\n";
     std::string errors = CardErrors();
     EXPECT_TRUE(errors.ends_with(line)) << errors;
-    std::string before = errors.substr(0, errors.size() - std::min(errors.size(), line.size()));
-    size_t sound = before.find("belvo3: no sound device (");
-    if (sound != std::string::npos) before.erase(sound, before.find('\n', sound) + 1 - sound);
-    EXPECT_EQ(before.find("belvo3:"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("belvo3:"), errors.size() - line.size()) << errors;
   }
 }
 

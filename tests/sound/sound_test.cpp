@@ -56,6 +56,8 @@ class SoundTest : public DesktopTest {
   void StartCard(EnvChanges more = {}, bool hidden_soundfonts = false) {
     EnvChanges env = sound_->ClientEnvironment();
     env["DISPLAY"] = server_.name();
+    env["WAYLAND_DISPLAY"] = std::nullopt;  // on the test's X server even from a Wayland desktop
+    env["GDK_SCALE"] = std::nullopt;
     env["XDG_RUNTIME_DIR"] = runtime_;
     env["BELVO_SOUNDFONT"] = std::nullopt;
     env["SDL_AUDIODRIVER"] = std::nullopt;
