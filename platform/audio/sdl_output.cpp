@@ -15,7 +15,7 @@
 namespace belvo::audio {
 namespace {
 
-constexpr int kBufferFrames = 2048;  // 46 ms: a busy machine leaves no gap, and a kiss is still heard at once
+constexpr int kBufferFrames = 1024;  // 23 ms: a kiss follows its click at once; FluidSynth fills it in 1-2 ms
 // A play that follows its slot's heard end continues from it when it comes
 // within this many frames of the tape: the card answering the end's
 // notification at once. Later plays start where the tape is.

@@ -112,8 +112,10 @@ Alignment Align(const std::vector<float>& recording, const std::vector<float>& r
     double c = Correlation(rec, ref, ref_from / kHop, count / kHop, lag);
     if (c > coarse.match) coarse = {lag * kHop, c};
   }
+  // Loudness is coarse: a near-repeat of the music can win it by a few
+  // milliseconds, so the frame search looks 25 ms either side.
   Alignment fine{coarse.lag, -2};
-  for (int64_t lag = coarse.lag - 2 * kHop; lag <= coarse.lag + 2 * kHop; ++lag) {
+  for (int64_t lag = coarse.lag - 25 * kHop; lag <= coarse.lag + 25 * kHop; ++lag) {
     double c = Correlation(recording, reference, ref_from, count, lag);
     if (c > fine.match) fine = {lag, c};
   }

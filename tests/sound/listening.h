@@ -27,7 +27,7 @@ int64_t FirstLoud(const std::vector<float>& sound, int64_t from, double level);
 
 // Where `reference[ref_from, ref_from + count)` lies in `recording`, as the
 // lag L with recording[t + L] = reference[t], searched in [lag_min, lag_max];
-// first on 1-ms loudness, then to the frame. `match` is the normalised
+// first on 1-ms loudness, then to the frame within 25 ms of that. `match` is the normalised
 // correlation there (1: the same sound).
 struct Alignment {
   int64_t lag = 0;

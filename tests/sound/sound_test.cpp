@@ -142,11 +142,17 @@ TEST_F(SoundTest, TheTuneAndTheKissAsTheHeadlessRenderHasThem) {
   ASSERT_GE(tune_heard, 0) << "no tune: " << CardErrors();
   for (int click = 1; click < 15; ++click) Click(kHeartX, kHeartY, 1);
   std::this_thread::sleep_for(500ms);
-  // The click lies between the two counts: xdotool starts, connects, clicks
-  // and ends; the recorder lags what is heard by its own 10 ms.
-  const int64_t before_click = recorder_->frames();
+  // The click on the recording's clock: the server's clock and the
+  // recording read together just before, then the server's delivery of the
+  // release (the card answers the release). The recorder lags what is heard
+  // by its own 10 ms or so, which only lengthens the delay measured.
+  probe_->ForgetButtonReleases();
+  const ServerTime server_before = probe_->Now();
+  const int64_t frames_before = recorder_->frames();
   Click(kHeartX, kHeartY, 1);
-  const int64_t click_frame = recorder_->frames();
+  std::optional<ServerTime> delivered = probe_->NextButtonRelease(5s);
+  ASSERT_TRUE(delivered) << "the server never delivered the click (is the X input extension there?)";
+  const int64_t click_frame = frames_before + FramesOf(Between(server_before, *delivered).count() / 1000.0);
   ASSERT_TRUE(recorder_->WaitForFrames(tune_heard + FramesOf(20.5), 30s));
   const std::vector<float> heard = recorder_->Mono();
   KeepRecording(heard, "tune-and-kiss");
@@ -192,12 +198,12 @@ TEST_F(SoundTest, TheTuneAndTheKissAsTheHeadlessRenderHasThem) {
     beyond[i] = heard[i] - (t >= 0 && t < static_cast<int64_t>(reference.size()) ? reference[t] : 0.0f);
   }
   EXPECT_LT(sound::Rms(beyond, click_frame - FramesOf(1), FramesOf(0.9)), 0.002) << "nothing but the tune before";
-  const int64_t kiss_heard = sound::FirstLoud(beyond, before_click, 0.05);
+  const int64_t kiss_heard = sound::FirstLoud(beyond, click_frame - FramesOf(0.5), 0.05);
   ASSERT_GE(kiss_heard, 0) << "no kiss in the recording";
   const double kiss_delay_ms = MsOf(kiss_heard - click_frame) - kiss_onset_ms;
   EXPECT_LT(kiss_delay_ms, 100) << "the kiss follows the fifteenth click";
-  std::printf("kiss heard %.1f ms after the click (%.1f ms after xdotool started)\n", kiss_delay_ms,
-              kiss_delay_ms + MsOf(click_frame - before_click));
+  EXPECT_GT(kiss_delay_ms, 0) << "not before the click";
+  std::printf("kiss heard %.1f ms after the click\n", kiss_delay_ms);
   EXPECT_EQ(CardErrors(), "");
 }
 
