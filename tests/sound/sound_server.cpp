@@ -40,7 +40,7 @@ bool SoundServer::Start() {
                  {"PULSE_SERVER", std::nullopt}};
   server_ = std::make_unique<Child>(
       std::vector<std::string>{pulseaudio_, "--daemonize=no", "--exit-idle-time=-1", "-n", "--disallow-exit",
-                               "--use-pid-file=no", "--log-target=stderr",
+                               "--use-pid-file=no", "--log-target=stderr", "--high-priority=yes", "--realtime=yes",
                                std::string("--load=module-null-sink sink_name=") + kSink,
                                "--load=module-native-protocol-unix auth-anonymous=1 socket=" + runtime_ + "/native"},
       env, "", dir_ + "/pulseaudio.log");

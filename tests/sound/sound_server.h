@@ -8,7 +8,10 @@
 // (CI containers) PulseAudio warns that it is "not intended to be run as
 // root" and then works as for any user; --system is the system-wide mode,
 // with its own user and socket, and is not what a desktop card meets. The
-// server gets no DISPLAY, so it never starts a session bus for itself.
+// server gets no DISPLAY, so it never starts a session bus for itself. It
+// asks for real-time scheduling, as a desktop's server has it (root gets
+// it; a user without rtkit goes without), so a busy test machine does not
+// starve it into gaps.
 // Clients find it through PULSE_SERVER, with autospawn off, so that no
 // other PulseAudio is ever started for them while this one is down.
 #pragma once
