@@ -3,6 +3,8 @@
 // output at start-up. Without one, sounds are not heard.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -10,6 +12,13 @@
 #include "audio/voice.h"
 
 namespace belvo::audio {
+
+// When a play's end is heard on an output with a clock of its own (a sound
+// device): set on the output's thread once the end has been rendered.
+struct HeardEnd {
+  std::atomic<int64_t> at_ms{-1};         // on the display's clock; -1 until known
+  std::atomic<int64_t> stream_frame{-1};  // the output's frame count there
+};
 
 class Output {
  public:
@@ -21,6 +30,15 @@ class Output {
 
   // Starts `voice` in `slot` now, cutting off the slot's voice.
   virtual void Play(std::string_view slot, std::unique_ptr<Voice> voice) = 0;
+  // The same, and the moment at which the voice's frame `end_frame` (from
+  // its start) will have been heard. Null: the output has no clock of its
+  // own, and the end is due `end_frame` frames after now on the display's.
+  virtual std::shared_ptr<const HeardEnd> PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
+                                                      int64_t end_frame) {
+    (void)end_frame;
+    Play(slot, std::move(voice));
+    return nullptr;
+  }
   virtual void Stop(std::string_view slot) = 0;
   virtual bool IsPlaying(std::string_view slot) = 0;
 };

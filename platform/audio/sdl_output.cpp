@@ -3,10 +3,26 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/device_signs.h"
+#include "audio/notices.h"
+#include "core/display.h"
+
 namespace belvo::audio {
 namespace {
 
-constexpr int kBufferFrames = 1024;
+constexpr int kBufferFrames = 1024;  // 23 ms: a kiss follows its click at once; FluidSynth fills it in 1-2 ms
+// A play that follows its slot's heard end continues from it when it comes
+// within this many frames of the tape: the card answering the end's
+// notification at once. Later plays start where the tape is.
+constexpr int64_t kLongestContinuation = kMixRate / 4;
+
+std::atomic<int64_t> retry_interval_ms{2000};
+constexpr auto kRetryWhileSignsStay = std::chrono::seconds(30);
 
 // ALSA reports each failed look-up of a sound card on standard error; on a
 // machine without one that is a page of noise for a card that simply stays
@@ -24,22 +40,106 @@ void QuietAlsa() {
   // The library stays loaded for SDL.
 }
 
+// Whether SDL has any of the drivers SDL_AUDIODRIVER names (all of its own when unset).
+bool HasAskedForDriver() {
+  const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+  if (asked == nullptr || *asked == '\0') return SDL_GetNumAudioDrivers() > 0;
+  std::string names = asked;
+  for (size_t start = 0; start <= names.size();) {
+    size_t comma = std::min(names.find(',', start), names.size());
+    std::string name = names.substr(start, comma - start);
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+      if (SDL_strcasecmp(SDL_GetAudioDriver(i), name.c_str()) == 0) return true;
+    start = comma + 1;
+  }
+  return false;
+}
+
+int64_t DisplayNowMs() { return HasDisplay() ? CurrentDisplay().NowMs() : 0; }
+
 }  // namespace
+
+// A voice on the tape: tells when its end is heard, and may start as if it
+// had started at an earlier frame of the tape (what lies before the tape's
+// position then is rendered and dropped, keeping the synthesizer in step).
+class SdlOutput::TapeVoice : public Voice {
+ public:
+  TapeVoice(SdlOutput& output, std::unique_ptr<Voice> voice, int64_t end_frame, std::shared_ptr<HeardEnd> end,
+            int64_t continue_from)
+      : output_(output),
+        voice_(std::move(voice)),
+        end_frame_(end_frame),
+        end_(std::move(end)),
+        continue_from_(continue_from) {}
+
+  size_t Render(float* out, size_t frames) override {
+    const auto tape = static_cast<int64_t>(output_.frames_rendered_.load());  // this buffer's first frame
+    if (frame_ == 0 && continue_from_ >= 0) {
+      int64_t skip = std::clamp<int64_t>(tape - continue_from_, 0, kLongestContinuation);
+      while (skip > 0) {
+        size_t count = std::min(frames, static_cast<size_t>(skip));
+        size_t got = voice_->Render(out, count);
+        frame_ += static_cast<int64_t>(got);
+        skip -= static_cast<int64_t>(count);
+        if (got < count) return 0;
+      }
+    }
+    size_t got = voice_->Render(out, frames);
+    if (end_ && end_->at_ms.load() < 0 && (end_frame_ <= frame_ + static_cast<int64_t>(got) || got < frames)) {
+      int64_t offset = std::clamp<int64_t>(end_frame_ - frame_, 0, static_cast<int64_t>(got));
+      int64_t heard = offset + output_.buffered_frames_.load();
+      end_->stream_frame = tape + offset;
+      end_->at_ms = output_.fill_started_ms_.load() + (heard * 1000 + kMixRate - 1) / kMixRate;
+      if (HasDisplay()) CurrentDisplay().Wake();  // a waiting GetMessageA looks at its posts again
+    }
+    frame_ += static_cast<int64_t>(got);
+    return got;
+  }
+
+ private:
+  SdlOutput& output_;
+  std::unique_ptr<Voice> voice_;
+  const int64_t end_frame_;
+  std::shared_ptr<HeardEnd> end_;
+  const int64_t continue_from_;
+  int64_t frame_ = 0;  // of the voice, from its start
+};
 
 SdlOutput::SdlOutput() = default;
 
-void SdlOutput::Open() {
-  if (opened_) return;
-  opened_ = true;
+void SdlOutput::SetRetryInterval(std::chrono::milliseconds interval) { retry_interval_ms = interval.count(); }
+
+void SdlOutput::Start() {
+  if (started_.load()) return;
+  std::lock_guard guard(sdl_lock_);
+  if (started_.load()) return;
   // SDL would otherwise turn Ctrl-C into an event nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Without a session bus, SDL's start of its audio would have one
+  // autolaunched (dbus-launch) that outlives the card; sound needs none.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   QuietAlsa();
+  // Without a driver the output is silent for good; with one, a device that
+  // does not open now (no sound server yet) is tried again.
+  has_driver_ = HasAskedForDriver();
+  if (has_driver_) {
+    last_try_ = std::chrono::steady_clock::now();
+    if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
+    keeper_ = std::thread([this] { Keep(); });
+  } else {
+    problem_ = "no audio driver";
+  }
+  started_ = true;
+}
+
+// SDL's audio is started for the try and shut down again when no device opens.
+bool SdlOutput::OpenLocked() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     problem_ = SDL_GetError();
-    return;
+    TellNoDevice();
+    return false;
   }
   sdl_started_ = true;
-
   SDL_AudioSpec wanted{};
   wanted.freq = kMixRate;
   wanted.format = AUDIO_S16SYS;
@@ -49,33 +149,132 @@ void SdlOutput::Open() {
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts to whatever the device takes.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (device_ == 0) {
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device == 0) {
     problem_ = SDL_GetError();
-    return;
+    CloseLocked();
+    TellNoDevice();
+    return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  problem_.clear();
+  buffered_frames_ = obtained.samples;
+  device_ = device;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
+// A try when the signs of a device have changed since the last one, or
+// every half minute while a sign stays; with drivers whose signs we do not
+// know, at every look.
+bool SdlOutput::WorthATry() {
+  if (!SignsCoverTheDrivers()) return true;
+  std::string signs = SoundDeviceSigns();
+  if (signs.empty()) return false;
+  return signs != signs_at_last_try_ || std::chrono::steady_clock::now() - last_try_ > kRetryWhileSignsStay;
+}
+
+void SdlOutput::TellNoDevice() {
+  TellOnce(SoundProblem::kNoDeviceYet, "no sound device (" + problem_ + "); trying again every " +
+                                           std::to_string((retry_interval_ms + 999) / 1000) + " s");
+}
+
+void SdlOutput::CloseLocked() {
+  if (uint32_t device = device_.exchange(0)) SDL_CloseAudioDevice(device);  // returns once the callback has stopped
+  if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_started_ = false;
+}
+
+// Every few seconds: a device that SDL has lost (removed, or its stream
+// failing) is closed, and the default device is tried again while none plays.
+void SdlOutput::Keep() {
+  std::unique_lock wait(keeper_lock_);
+  while (!stopping_) {
+    keeper_wake_.wait_for(wait, std::chrono::milliseconds(retry_interval_ms.load()));
+    if (stopping_) break;
+    wait.unlock();
+    {
+      std::lock_guard guard(sdl_lock_);
+      if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+        problem_ = "the sound device was lost";
+        CloseLocked();
+        TellNoDevice();
+      }
+      if (device_ == 0 && WorthATry()) {
+        last_try_ = std::chrono::steady_clock::now();
+        if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
+      }
+    }
+    wait.lock();
+  }
 }
 
 SdlOutput::~SdlOutput() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);  // returns once the callback has stopped for good
-  if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  {
+    std::lock_guard guard(keeper_lock_);
+    stopping_ = true;
+  }
+  keeper_wake_.notify_all();
+  if (keeper_.joinable()) keeper_.join();
+  std::lock_guard guard(sdl_lock_);
+  CloseLocked();
 }
 
+// While the device is lost (SDL goes on calling with nowhere to play) the
+// tape waits where it is.
 void SdlOutput::Fill(void* self, uint8_t* stream, int bytes) {
   auto* output = static_cast<SdlOutput*>(self);
+  output->fill_started_ms_ = DisplayNowMs();
+  if (SDL_GetAudioDeviceStatus(output->device_) != SDL_AUDIO_PLAYING) {
+    std::fill(stream, stream + bytes, uint8_t{0});
+    return;
+  }
   size_t frames = static_cast<size_t>(bytes) / (kMixChannels * sizeof(int16_t));
   output->mixer_.Render(reinterpret_cast<int16_t*>(stream), frames);
   output->frames_rendered_ += frames;
 }
 
+std::unique_ptr<Voice> SdlOutput::OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
+                                         std::shared_ptr<HeardEnd>& end) {
+  int64_t continue_from = -1;
+  std::lock_guard guard(ends_lock_);
+  auto last = last_ends_.find(slot);
+  if (last != last_ends_.end()) {
+    int64_t at = last->second->stream_frame.load();
+    if (at >= 0 && static_cast<int64_t>(frames_rendered_.load()) - at <= kLongestContinuation) continue_from = at;
+    last_ends_.erase(last);
+  }
+  if (end) last_ends_.emplace(std::string(slot), end);
+  if (!end && continue_from < 0) return voice;
+  return std::make_unique<TapeVoice>(*this, std::move(voice), end_frame, end, continue_from);
+}
+
 void SdlOutput::Play(std::string_view slot, std::unique_ptr<Voice> voice) {
   if (!Audible()) return;  // nobody would ever render it
-  mixer_.Play(slot, std::move(voice));
+  std::shared_ptr<HeardEnd> no_end;
+  mixer_.Play(slot, voice ? OnTape(slot, std::move(voice), 0, no_end) : nullptr);
+}
+
+std::shared_ptr<const HeardEnd> SdlOutput::PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
+                                                       int64_t end_frame) {
+  if (!Audible()) return nullptr;
+  auto end = std::make_shared<HeardEnd>();
+  mixer_.Play(slot, OnTape(slot, std::move(voice), end_frame, end));
+  return end;
 }
 
 void SdlOutput::Stop(std::string_view slot) { mixer_.Stop(slot); }
 
 bool SdlOutput::IsPlaying(std::string_view slot) { return mixer_.IsPlaying(slot); }
+
+std::string SdlOutput::problem() {
+  Start();
+  std::lock_guard guard(sdl_lock_);
+  return problem_;
+}
+
+bool SdlOutput::HasDevice() {
+  Start();
+  return device_ != 0;
+}
 
 }  // namespace belvo::audio

@@ -1,15 +1,33 @@
 // The sound device, through SDL2 audio: 44100 Hz, 16-bit stereo, a callback
 // on SDL's thread that renders the mixer.
 //
-// Without a device (no driver, no hardware, SDL failing) the output stays
-// silent: Audible() says false and nothing it is given is heard. The device
-// is opened when it is first asked for, so a card that ends at once as a
-// second copy never touches it.
+// The mix is a tape that runs only while a device plays it: its position is
+// the frames the device has taken. The end of a play is heard when the
+// device has taken the play's last frame and played what it held before
+// (its buffer, as SDL gives it), and that moment is told on the display's
+// clock. A play that follows its slot's heard end continues from that end,
+// so the loop seam is where the tape says, whatever the device's latency.
+//
+// Without any audio driver (SDL_AUDIODRIVER naming none that SDL has) the
+// output is silent for good: Audible() says false and nothing is heard.
+// With a driver but no device yet (no sound server, a server that went
+// away), the output is audible, its tape waits where it is, and a keeper
+// thread looks every 2 s and tries the default device again when a sign of
+// one has appeared (device_signs.h); SDL's audio is shut down between
+// tries, so no hot-plug thread of SDL's polls meanwhile. The device
+// is first asked for when the card first needs it, so a card that ends at
+// once as a second copy never touches it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "audio/mixer.h"
 #include "audio/output.h"
@@ -19,38 +37,64 @@ namespace belvo::audio {
 class SdlOutput : public Output {
  public:
   SdlOutput();
-  // Closes the device; SDL waits for a running callback, and the mixer,
-  // declared first, goes after it.
+  // Stops the keeper and closes the device; SDL waits for a running
+  // callback, and the mixer, declared first, goes after it.
   ~SdlOutput() override;
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
 
   bool Audible() override {
-    Open();
-    return device_ != 0;
+    Start();
+    return has_driver_;
   }
   void Play(std::string_view slot, std::unique_ptr<Voice> voice) override;
+  std::shared_ptr<const HeardEnd> PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
+                                              int64_t end_frame) override;
   void Stop(std::string_view slot) override;
   bool IsPlaying(std::string_view slot) override;
 
-  // Why there is no device ("" when there is one).
-  const std::string& problem() {
-    Open();
-    return problem_;
-  }
-  // Frames the device has asked for so far.
+  // Why there is no device ("" while one plays).
+  std::string problem();
+  bool HasDevice();
+  // Frames the device has taken so far: the tape's position.
   uint64_t frames_rendered() const { return frames_rendered_.load(); }
 
+  // How often the keeper looks at the device; tests make it shorter.
+  static void SetRetryInterval(std::chrono::milliseconds interval);
+
  private:
+  class TapeVoice;
   static void Fill(void* self, uint8_t* stream, int bytes);
-  void Open();  // once; later calls do nothing
+  void Start();  // once; later calls do nothing
+  bool OpenLocked();
+  void CloseLocked();
+  void TellNoDevice();
+  bool WorthATry();
+  void Keep();  // the keeper thread
+  std::unique_ptr<Voice> OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
+                                std::shared_ptr<HeardEnd>& end);
 
   Mixer mixer_;
   std::atomic<uint64_t> frames_rendered_{0};
-  bool opened_ = false;
+  std::atomic<int64_t> fill_started_ms_{0};  // when the device last asked for frames
+  std::atomic<int> buffered_frames_{0};      // what the device holds before a frame it takes is heard
+  std::atomic<uint32_t> device_{0};
+
+  std::mutex sdl_lock_;  // SDL's audio calls and what follows, but not the callback
+  std::atomic<bool> started_{false};
+  std::atomic<bool> has_driver_{false};
   bool sdl_started_ = false;
-  uint32_t device_ = 0;
   std::string problem_;
+  std::string signs_at_last_try_;  // of a device (device_signs.h), when it did not open
+  std::chrono::steady_clock::time_point last_try_;
+
+  std::mutex ends_lock_;
+  std::map<std::string, std::shared_ptr<HeardEnd>, std::less<>> last_ends_;  // each slot's latest play with an end
+
+  std::mutex keeper_lock_;
+  std::condition_variable keeper_wake_;
+  bool stopping_ = false;
+  std::thread keeper_;
 };
 
 }  // namespace belvo::audio

@@ -14,6 +14,13 @@ struct DelayedPost {
   WPARAM wparam;
   LPARAM lparam;
   std::function<void()> when_posted;
+  std::function<int64_t()> due_when;  // instead of `due`, when set
+
+  // False while a due time asked for is not known yet.
+  bool Due(int64_t& at) const {
+    at = due_when ? due_when() : due;
+    return !due_when || at >= 0;
+  }
 };
 
 std::vector<DelayedPost>& Waiting() {
@@ -28,7 +35,14 @@ DelayedPostId next_id = 1;
 DelayedPostId PostMessageAt(int64_t due_ms, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                             std::function<void()> when_posted) {
   DelayedPostId id = next_id++;
-  Waiting().push_back({id, due_ms, window, message, wparam, lparam, std::move(when_posted)});
+  Waiting().push_back({id, due_ms, window, message, wparam, lparam, std::move(when_posted), {}});
+  return id;
+}
+
+DelayedPostId PostMessageWhen(std::function<int64_t()> due_ms, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                              std::function<void()> when_posted) {
+  DelayedPostId id = next_id++;
+  Waiting().push_back({id, -1, window, message, wparam, lparam, std::move(when_posted), std::move(due_ms)});
   return id;
 }
 
@@ -43,10 +57,16 @@ bool CancelDelayedPost(DelayedPostId id) {
 void PostDueMessages(int64_t now) {
   auto& waiting = Waiting();
   for (;;) {
-    auto due = std::min_element(waiting.begin(), waiting.end(), [](const DelayedPost& a, const DelayedPost& b) {
-      return a.due != b.due ? a.due < b.due : a.id < b.id;
-    });
-    if (due == waiting.end() || due->due > now) return;
+    auto due = waiting.end();
+    int64_t earliest = 0;
+    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+      int64_t at = 0;
+      if (it->Due(at) && at <= now && (due == waiting.end() || at < earliest)) {
+        due = it;
+        earliest = at;
+      }
+    }
+    if (due == waiting.end()) return;
     DelayedPost post = std::move(*due);
     waiting.erase(due);
     if (post.when_posted) post.when_posted();
@@ -56,8 +76,10 @@ void PostDueMessages(int64_t now) {
 
 int64_t NextDelayedPostDue() {
   int64_t next = -1;
-  for (const DelayedPost& p : Waiting())
-    if (next < 0 || p.due < next) next = p.due;
+  for (const DelayedPost& p : Waiting()) {
+    int64_t at = 0;
+    if (p.Due(at) && (next < 0 || at < next)) next = at;
+  }
   return next;
 }
 

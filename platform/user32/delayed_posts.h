@@ -16,6 +16,11 @@ using DelayedPostId = uint64_t;
 // the card's thread at that moment (to trace it, say).
 DelayedPostId PostMessageAt(int64_t due_ms, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                             std::function<void()> when_posted = {});
+// Posts the message when the clock reaches what `due_ms` says, asked anew at
+// each look; a negative answer is not known yet (whoever learns it wakes the
+// display). `due_ms` may be asked on the card's thread at any time.
+DelayedPostId PostMessageWhen(std::function<int64_t()> due_ms, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                              std::function<void()> when_posted = {});
 // True when the message had not been posted yet and never will be.
 bool CancelDelayedPost(DelayedPostId id);
 

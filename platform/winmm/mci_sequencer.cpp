@@ -215,16 +215,24 @@ MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* pa
   device.start_ms = now;
   device.end_ms = now + song.tempo().MillisecondsBetween(device.from_tick, device.to_tick);
   device.played = true;
+  std::shared_ptr<const audio::HeardEnd> heard_end;
   if (audio::Output* output = audio::CurrentOutput()) {
-    output->Play(kMidiSlot, std::make_unique<MidiVoice>(device.synth, device.song, device.from_tick, device.to_tick));
+    auto voice = std::make_unique<MidiVoice>(device.synth, device.song, device.from_tick, device.to_tick);
+    const int64_t end_frame = voice->play_frames();
+    heard_end = output->PlayWithEnd(kMidiSlot, std::move(voice), end_frame);
     devices.slot_owner = id;
     devices.slot_output = output;
   }
   if (flags & MCI_NOTIFY) {
     HWND window = reinterpret_cast<HWND>(parameters->dwCallback);
+    auto trace = [window, id] { TraceNotify(window, MCI_NOTIFY_SUCCESSFUL, id); };
+    // On a sound device the end is when its last sound has been heard; on the
+    // headless display's tape that is the display's own clock.
     user32::DelayedPostId post =
-        user32::PostMessageAt(device.end_ms, window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id),
-                              [window, id] { TraceNotify(window, MCI_NOTIFY_SUCCESSFUL, id); });
+        heard_end ? user32::PostMessageWhen([heard_end] { return heard_end->at_ms.load(); }, window, MM_MCINOTIFY,
+                                            MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id), trace)
+                  : user32::PostMessageAt(device.end_ms, window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL,
+                                          static_cast<LPARAM>(id), trace);
     device.pending = PendingNotify{window, post};
   }
   return 0;

@@ -12,8 +12,9 @@
 // A play starts with the instruments and controllers as the events before
 // its start left them, plays the events up to its end, and lets every note
 // go there. Its notification (MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, the
-// device id) is posted on the display's clock at the play's start plus the
-// tempo map's length of the play. A new play supersedes a pending
+// device id) is posted when the output has played the play's last frame: on
+// a sound device once that has been heard, on the headless display's tape at
+// the play's start plus the tempo map's length of the play. A new play supersedes a pending
 // notification and a close aborts it; either is told to its window at once.
 //
 // The plays of every device sound in the mixer slot "midi", as devices would

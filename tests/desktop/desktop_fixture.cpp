@@ -64,6 +64,7 @@ std::unique_ptr<Child> DesktopTest::StartCard(const std::string& name, const Env
   EnvChanges env{{"DISPLAY", server_.name()},
                  {"WAYLAND_DISPLAY", std::nullopt},
                  {"XDG_RUNTIME_DIR", runtime_},
+                 {"SDL_AUDIODRIVER", "none"},  // silent, as without a sound driver
                  {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
   env["GDK_SCALE"] = std::nullopt;  // the desktop's scale is the test's to set
   for (const auto& [variable, value] : extra_env) env[variable] = value;

@@ -32,6 +32,7 @@ class WaysOut : public ::testing::Test {
         std::vector<std::string>{BELVO3},
         testing::EnvChanges{{"DISPLAY", server.name()},
                             {"XDG_RUNTIME_DIR", runtime_},
+                            {"SDL_AUDIODRIVER", "none"},  // silent, as without a sound driver
                             {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}},
         "", errors_);
     for (auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "audio/device_signs.h"
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/sdl_output.h"
 #include "platform/test_display.h"
 #include "audio/virtual_output.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -237,6 +239,88 @@ TEST_F(SdlOutputTest, ClosesWhilePlaying) {
     EXPECT_TRUE(WaitFor([&] { return output.frames_rendered() > 0; }));
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+// A device that does not open yet (here SDL's disk driver, whose file's
+// folder is missing): the output is audible, its tape waits, and the keeper
+// opens the device once it can; the voice is then played from its start.
+TEST_F(SdlOutputTest, ADeviceThatOpensLaterIsPickedUp) {
+  belvo::testing::ScratchDir dir("belvo-disk-audio");
+  UseDriver("disk");
+  setenv("SDL_DISKAUDIOFILE", dir.File("later/out.raw").c_str(), 1);
+  SdlOutput::SetRetryInterval(50ms);
+  {
+    SdlOutput output;
+    ASSERT_TRUE(output.Audible()) << output.problem();
+    EXPECT_FALSE(output.HasDevice());
+    EXPECT_NE(output.problem(), "");
+    output.Play(kWaveSlot, Steady(0.5f, 4410));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(output.IsPlaying(kWaveSlot)) << "the tape waits for a device";
+    EXPECT_EQ(output.frames_rendered(), 0u);
+    std::filesystem::create_directory(dir.File("later"));
+    EXPECT_TRUE(WaitFor([&] { return output.HasDevice(); })) << output.problem();
+    EXPECT_TRUE(WaitFor([&] { return !output.IsPlaying(kWaveSlot); })) << "the voice was never rendered to its end";
+    EXPECT_EQ(output.problem(), "");
+  }
+  SdlOutput::SetRetryInterval(2000ms);
+  unsetenv("SDL_DISKAUDIOFILE");
+  const std::string raw = belvo::testing::ReadFile(dir.File("later/out.raw"));
+  ASSERT_GE(raw.size(), 4u * 4410);
+  EXPECT_EQ(static_cast<uint8_t>(raw[1]), 0x40) << "the voice from its first frame: 0.5 is 0x4000";
+}
+
+// The end of a play is told with its frame on the tape; a play that follows
+// the heard end continues from it, however far the device has run ahead.
+TEST_F(SdlOutputTest, APlaysEndIsHeardAndTheNextPlayContinuesFromIt) {
+  UseDriver("dummy");
+  SdlOutput output;
+  ASSERT_TRUE(output.Audible()) << output.problem();
+  std::shared_ptr<const HeardEnd> first = output.PlayWithEnd("midi", Steady(0.5f, 8000), 4410);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return first->at_ms.load() >= 0; }));
+  const int64_t seam = first->stream_frame.load();
+  EXPECT_GE(seam, 4410);
+  EXPECT_LE(seam, 4410 + 4096) << "the first play started at the first buffer";
+  std::shared_ptr<const HeardEnd> second = output.PlayWithEnd("midi", Steady(0.5f, 8000), 4410);
+  ASSERT_TRUE(WaitFor([&] { return second->at_ms.load() >= 0; }));
+  EXPECT_EQ(second->stream_frame.load(), seam + 4410) << "the second play starts where the first ended";
+}
+
+// The signs of a device the output looks for before it tries SDL again.
+TEST_F(SdlOutputTest, SignsOfASoundServerOrCard) {
+  belvo::testing::ScratchDir dir("belvo-signs");
+  const std::string socket = dir.File("native");
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name :
+       {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR"}) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  const std::string before = SoundDeviceSigns();
+  EXPECT_EQ(before.find(socket), std::string::npos);
+  belvo::testing::WriteFile(socket, "");
+  const std::string after = SoundDeviceSigns();
+  EXPECT_NE(after.find(socket), std::string::npos) << "a server's socket appeared";
+  std::filesystem::remove(socket);
+  belvo::testing::WriteFile(socket, "");
+  EXPECT_NE(SoundDeviceSigns(), after) << "a new socket of the same name";
+  belvo::testing::WriteFile(dir.File("pipewire-0"), "");
+  EXPECT_NE(SoundDeviceSigns().find(dir.File("pipewire-0")), std::string::npos);
+  for (auto& [name, value] : saved) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  for (auto [driver, covered] : {std::pair{"", true}, std::pair{"pulseaudio", true}, std::pair{"alsa,pipewire", true},
+                                 std::pair{"disk", false}, std::pair{"alsa,dsp", false}}) {
+    UseDriver(driver);
+    EXPECT_EQ(SignsCoverTheDrivers(), covered) << driver;
+  }
 }
 
 TEST_F(SdlOutputTest, AnUnknownDriverLeavesItSilent) {

@@ -48,6 +48,7 @@ class BackendChoice : public ::testing::Test {
   std::unique_ptr<Child> StartCard(const EnvChanges& changes) {
     EnvChanges env{{"XDG_RUNTIME_DIR", card_runtime_},
                    {"BELVO_BACKEND", std::nullopt},
+                   {"SDL_AUDIODRIVER", "none"},  // silent, as without a sound driver
                    {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
     for (const auto& [key, value] : changes) env[key] = value;
     return std::make_unique<Child>(std::vector<std::string>{BELVO3}, env, "", dir_.File("card.stderr"));

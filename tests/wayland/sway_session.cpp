@@ -193,6 +193,7 @@ std::unique_ptr<Child> SwayTest::StartCard(const std::string& name, const EnvCha
                  {"XDG_RUNTIME_DIR", card_runtime_},
                  {"DISPLAY", std::nullopt},
                  {"BELVO_BACKEND", std::nullopt},
+                 {"SDL_AUDIODRIVER", "none"},  // silent, as without a sound driver
                  {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
   for (const auto& [key, value] : extra) env[key] = value;
   return std::make_unique<Child>(std::vector<std::string>{BELVO3}, env, dir_.File(name + ".stdout"),
