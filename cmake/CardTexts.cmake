@@ -66,7 +66,4 @@ endif()
 set(header "// Made by cmake/CardTexts.cmake from ${TEXTS}; edit that file instead.\n")
 # ToCp1251 comes from Cp1251.h, which the including file has included first.
 string(APPEND header "#pragma once\n\nnamespace {\n${blocks_source}}  // namespace\n")
-# Only a changed header is written, so that nothing recompiles otherwise.
-file(WRITE "${OUTPUT}.new" "${header}")
-file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.new")
+file(WRITE "${OUTPUT}" "${header}")
