@@ -1,13 +1,18 @@
 # The two commands of the card: `make run` and `make test`.
 JOBS ?= $(shell nproc)
+# The sets of Debian packages each command needs (scripts/install-deps), and
+# whether build/ has the tests: `make test` turns them on; the other commands
+# keep what build/ has, and build a fresh tree without them.
+SETS ?= run
+TESTS ?= $(shell grep -qx 'BELVO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && echo ON || echo OFF)
 
-.PHONY: run test build deps assets windows preview card clean
+.PHONY: run test build deps assets windows preview card package fuzz clean
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(SETS)
 
 build: deps
-	cmake --preset default >/dev/null
+	cmake --preset default -DBELVO_TESTS=$(TESTS) >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
 # The card on the X11 desktop when the display in DISPLAY opens; without a
@@ -23,26 +28,40 @@ run: build
 	fi
 
 # A film of the whole card with its sound, an animated image and two stills.
+preview: SETS = run preview
 preview: build
-	@scripts/install-deps preview
 	@scripts/preview
 
+test: SETS = run test windows
+test: TESTS = ON
 test: build
 	ctest --preset default -j $(JOBS)
+
+# The Debian package of the install tree: build/belvo3_VERSION_ARCH.deb and
+# its debug symbols, build/belvo3-dbgsym_VERSION_ARCH.ddeb.
+package: SETS = run package
+package: build
+	cd build && cpack -G DEB
 
 # Regenerates the committed assets in res/.
 assets: build
 	build/tools/assetgen/assetgen res
 
+windows: SETS = run windows
 windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
 # A card of one's own from the folder CARD: build-card/NAME/ (see README).
+card: SETS = run windows preview
 card: build
 	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
-	@scripts/install-deps preview
 	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
 
+# Every fuzz target for FUZZ_SECONDS (default ten minutes) each, six at a time.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS) 6
+
 clean:
-	rm -rf build build-asan build-windows build-card
+	rm -rf build build-asan build-windows build-fuzz build-card

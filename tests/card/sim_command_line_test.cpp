@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/child_process.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
@@ -156,6 +157,14 @@ TEST(SimCommandLine, RunStoppedAtItsEndLeavesNoFileBehind) {
     EXPECT_TRUE(written) << "the tune's file was there while the card ran";
     EXPECT_TRUE(std::filesystem::is_empty(runtime)) << (realtime ? "realtime" : "virtual clock");
   }
+}
+
+// --version answers on standard output and runs nothing.
+TEST(SimCommandLine, VersionNamesTheProgramAndItsVersion) {
+  ToolResult run = RunTool({BELVO_SIM, "--version"}, {}, 10s);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "belvo3-sim " BELVO_VERSION "\n");
+  EXPECT_EQ(run.errors, "");
 }
 
 // Reads a PNG into RGB rows; false when it is not one.

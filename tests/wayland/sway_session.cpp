@@ -27,8 +27,8 @@ constexpr uid_t kUnprivileged = 65534;  // nobody
 
 std::string Config(const SwayOptions& options) {
   std::ostringstream config;
-  config << "output HEADLESS-1 mode " << kScreenWidth << "x" << kScreenHeight
-         << " position 0 0 bg #3060a0 solid_color\n"
+  config << "output HEADLESS-1 mode " << kScreenWidth * options.scale << "x" << kScreenHeight * options.scale
+         << " scale " << options.scale << " position 0 0 bg #3060a0 solid_color\n"
          << "default_border none\n"
          << "default_floating_border none\n"
          << "focus_follows_mouse no\n"

@@ -49,6 +49,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 struct SwayOptions {
   int bar_height = 0;  // a sway bar at the bottom, docked (0: none)
   bool xwayland = false;
+  int scale = 1;  // the output's scale: a mode this many times the screen's size
 };
 
 class SwayTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "assetgen/bmp_writer.h"
 #include "assetgen/byte_writer.h"
+#include "assetgen/heart.h"
 
 namespace assetgen {
 
@@ -38,6 +39,12 @@ std::vector<std::uint8_t> encode_icon_dib(const Image& image) {
 }
 
 }  // namespace
+
+Image render_icon(int size) {
+  // Edge to edge with the top on a pixel boundary: at 16 px every pixel counts.
+  const HeartLook look{.width = static_cast<double>(size), .clear_hidden_color = true, .snap_top = true};
+  return render_heart(size, size, look);
+}
 
 std::vector<std::uint8_t> encode_ico(const std::vector<Image>& images) {
   std::vector<std::vector<std::uint8_t>> dibs;

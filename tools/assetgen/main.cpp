@@ -2,10 +2,12 @@
 // byte-for-byte reproducible so the committed copies can be checked.
 // assetgen --card-photo FILE.png: the photo of the example card with a photo
 // of its own (examples/cards/roses).
+// assetgen --theme-icons OUT.ico: the icon at every size of the desktop's icon theme.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,13 +46,10 @@ bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_
   return true;
 }
 
-std::vector<assetgen::Image> icon_images() {
+// The icon sizes: those built into the card, and those of the desktop's icon theme.
+std::vector<assetgen::Image> icon_images(std::initializer_list<int> sizes) {
   std::vector<assetgen::Image> images;
-  for (int size : {48, 32, 16}) {
-    // Edge to edge with the top on a pixel boundary: at 16 px every pixel counts.
-    const assetgen::HeartLook look{.width = static_cast<double>(size), .clear_hidden_color = true, .snap_top = true};
-    images.push_back(assetgen::render_heart(size, size, look));
-  }
+  for (int size : sizes) images.push_back(assetgen::render_icon(size));
   return images;
 }
 
@@ -72,8 +71,13 @@ int write_card_photo(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--card-photo") return write_card_photo(argv[2]);
+  // The theme's icons are drawn at each of their sizes, never scaled from a smaller one.
+  if (argc == 3 && std::string_view(argv[1]) == "--theme-icons")
+    return write_file(argv[2], assetgen::encode_ico(icon_images({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --card-photo FILE.png\n");
+    std::fprintf(
+        stderr,
+        "usage: assetgen OUTDIR\n       assetgen --theme-icons OUT.ico\n       assetgen --card-photo FILE.png\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
@@ -94,7 +98,7 @@ int main(int argc, char** argv) {
                   write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
                   write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
                   write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
-                  write_file(dir / "main.ico", encode_ico(icon_images())) &&
+                  write_file(dir / "main.ico", encode_ico(icon_images({48, 32, 16}))) &&
                   write_file(dir / "photo.jpg", encode_jpeg(render_photo(), kPhotoQuality)) &&
                   write_file(dir / "kiss.wav", encode_wav_mono16(render_kiss(), kKissSampleRate)) &&
                   write_file(dir / "melody.mid", render_melody());

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/scaling.h"
 #include "user32/desktop_events.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -197,6 +198,12 @@ void WaylandDisplay::UpdateScreen() {
   int width = output_.logical_width > 0 ? output_.logical_width : output_.mode_width / scale;
   int height = output_.logical_height > 0 ? output_.logical_height : output_.mode_height / scale;
   if (width <= 0 || height <= 0) return;
+  // A whole-number output scale; the card's pictures grow by it in their buffers.
+  int applied = static_cast<int>(EffectiveScale(scale));
+  if (applied != context_.scale) {
+    context_.scale = applied;
+    for (const auto& each : windows_) each->Rescale();
+  }
   RECT screen{0, 0, width, height};
   if (screen.right == screen_.right && screen.bottom == screen_.bottom) return;
   screen_ = screen;
