@@ -53,17 +53,17 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
+# A card of one's own from the folder CARD: build-card/NAME/ (see README).
+card: SETS = run windows preview
+card: build
+	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
+	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
+
 # Every fuzz target for FUZZ_SECONDS (default ten minutes) each, six at a time.
 FUZZ_SECONDS ?= 600
 fuzz: SETS = run test
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS) 6
-
-# A card of one's own from the folder CARD: build-card/NAME/ (see README).
-card: build
-	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
-	@scripts/install-deps preview windows
-	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
 
 clean:
 	rm -rf build build-asan build-windows build-fuzz build-card

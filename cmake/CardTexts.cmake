@@ -12,7 +12,13 @@
 # detail; this script only refuses one that it cannot turn into the header.
 cmake_minimum_required(VERSION 3.25)
 
-file(READ "${TEXTS}" content)
+# A byte-order mark, as some editors write it, is not part of the first text.
+file(READ "${TEXTS}" mark LIMIT 3 HEX)
+if(mark STREQUAL "efbbbf")
+  file(READ "${TEXTS}" content OFFSET 3)
+else()
+  file(READ "${TEXTS}" content)
+endif()
 string(REPLACE "\r\n" "\n" content "${content}")
 # The line break that ends the last block is not part of it.
 string(REGEX REPLACE "\n$" "" content "${content}")
@@ -60,7 +66,4 @@ endif()
 set(header "// Made by cmake/CardTexts.cmake from ${TEXTS}; edit that file instead.\n")
 # ToCp1251 comes from Cp1251.h, which the including file has included first.
 string(APPEND header "#pragma once\n\nnamespace {\n${blocks_source}}  // namespace\n")
-# Only a changed header is written, so that nothing recompiles otherwise.
-file(WRITE "${OUTPUT}.new" "${header}")
-file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.new")
+file(WRITE "${OUTPUT}" "${header}")
