@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 SETS ?= run
 TESTS ?= $(shell grep -qx 'BELVO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && echo ON || echo OFF)
 
-.PHONY: run test build deps assets windows preview package fuzz clean
+.PHONY: run test build deps assets windows preview package card fuzz clean
 
 deps:
 	@scripts/install-deps $(SETS)
@@ -59,5 +59,11 @@ fuzz: SETS = run test
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS) 6
 
+# A card of one's own from the folder CARD: build-card/NAME/ (see README).
+card: build
+	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
+	@scripts/install-deps preview windows
+	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
+
 clean:
-	rm -rf build build-asan build-windows build-fuzz
+	rm -rf build build-asan build-windows build-fuzz build-card

@@ -1,17 +1,21 @@
 // assetgen OUTDIR: writes the card's bitmaps, icon, photo, kiss and tune. The output is
 // byte-for-byte reproducible so the committed copies can be checked.
 // assetgen --theme-icons OUT.ico: the icon at every size of the desktop's icon theme.
+// assetgen --card-photo FILE.png: the photo of the example card with a photo
+// of its own (examples/cards/roses).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "assetgen/bmp_writer.h"
 #include "assetgen/bubble.h"
+#include "assetgen/card_photo.h"
 #include "assetgen/heart.h"
 #include "assetgen/icon.h"
 #include "assetgen/jpeg_writer.h"
@@ -20,6 +24,7 @@
 #include "assetgen/melody.h"
 #include "assetgen/photo.h"
 #include "assetgen/wav_writer.h"
+#include "formats/png.h"
 
 namespace {
 
@@ -48,14 +53,29 @@ std::vector<assetgen::Image> IconImages(std::initializer_list<int> sizes) {
   return images;
 }
 
+// Through the layer's PNG writer, the one the screen shots use.
+int WriteCardPhoto(const char* path) {
+  const assetgen::Image photo = assetgen::RenderCardPhoto();
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(photo.pixels.size() * 3);
+  for (const assetgen::Pixel& p : photo.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
+  std::string error;
+  if (!belvo::formats::WritePng(path, photo.width, photo.height, belvo::formats::PngPixels::kRgb, rgb, error)) {
+    std::fprintf(stderr, "assetgen: cannot write %s: %s\n", path, error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The theme's icons are drawn at each of their sizes, never scaled from a smaller one.
   if (argc == 3 && std::string_view(argv[1]) == "--theme-icons")
     return WriteFile(argv[2], assetgen::EncodeIco(IconImages({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
+  if (argc == 3 && std::string_view(argv[1]) == "--card-photo") return WriteCardPhoto(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --theme-icons OUT.ico\n");
+    std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --theme-icons OUT.ico\n       assetgen --card-photo FILE.png\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
