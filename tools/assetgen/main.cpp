@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     return WriteFile(argv[2], assetgen::EncodeIco(IconImages({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
   if (argc == 3 && std::string_view(argv[1]) == "--card-photo") return WriteCardPhoto(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --theme-icons OUT.ico\n       assetgen --card-photo FILE.png\n");
+    std::fprintf(
+        stderr,
+        "usage: assetgen OUTDIR\n       assetgen --theme-icons OUT.ico\n       assetgen --card-photo FILE.png\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
