@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 SETS ?= run
 TESTS ?= $(shell grep -qx 'BELVO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && echo ON || echo OFF)
 
-.PHONY: run test build deps assets windows preview card package fuzz clean
+.PHONY: run test build deps assets windows preview package card fuzz clean
 
 deps:
 	@scripts/install-deps $(SETS)
@@ -15,11 +15,12 @@ build: deps
 	cmake --preset default -DBELVO_TESTS=$(TESTS) >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# The card on the X11 desktop when the display in DISPLAY opens; without a
-# desktop, the preview film of the card instead.
+# The card on the desktop: a Wayland compositor in WAYLAND_DISPLAY, or the
+# X11 display in DISPLAY when it opens; without a desktop, the preview film
+# of the card instead.
 run: build
-	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
-	  echo "make run: belvo3 on the display $$DISPLAY"; \
+	@if [ -n "$$WAYLAND_DISPLAY" ] || { [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; }; then \
+	  echo "make run: belvo3 on the desktop $${WAYLAND_DISPLAY:-$$DISPLAY}"; \
 	  build/src/belvo3; \
 	else \
 	  echo "make run: no desktop here (DISPLAY does not open); making the preview film instead"; \
@@ -52,16 +53,17 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
-# A card of one's own from the folder CARD: build-card/NAME/ (see README).
-card: SETS = run windows preview
-card: build
-	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
-	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
-
 # Every fuzz target for FUZZ_SECONDS (default ten minutes) each, six at a time.
 FUZZ_SECONDS ?= 600
+fuzz: SETS = run test
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS) 6
+
+# A card of one's own from the folder CARD: build-card/NAME/ (see README).
+card: build
+	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
+	@scripts/install-deps preview windows
+	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
 
 clean:
 	rm -rf build build-asan build-windows build-fuzz build-card

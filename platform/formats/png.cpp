@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace belvo::formats {
 
@@ -79,6 +81,25 @@ std::optional<PngImage> ReadPng(std::span<const uint8_t> bytes, int max_side, st
     return refuse(std::string("a damaged PNG file: ") + image.message);
   }
   return out;
+}
+
+// The tests' shots are screens: a side of this much is plenty.
+constexpr int kMaxReadSide = 1 << 14;
+
+bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<PngImage> image = ReadPng(bytes, kMaxReadSide);
+  if (!image) return false;
+  width = image->width;
+  height = image->height;
+  rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    rgb[3 * i] = image->bgra[4 * i + 2];
+    rgb[3 * i + 1] = image->bgra[4 * i + 1];
+    rgb[3 * i + 2] = image->bgra[4 * i];
+  }
+  return true;
 }
 
 }  // namespace belvo::formats

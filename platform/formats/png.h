@@ -29,4 +29,7 @@ struct PngImage {
 // set, for anything else or damaged data.
 std::optional<PngImage> ReadPng(std::span<const uint8_t> bytes, int max_side, std::string* problem = nullptr);
 
+// Reads a PNG file as 8-bit RGB rows, top-down; false when it is not one.
+bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
+
 }  // namespace belvo::formats

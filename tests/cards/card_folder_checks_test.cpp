@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/dib.h"
 #include "platform/smf_fixture.h"
 #include "platform/wave_fixture.h"
 #include "support/child_process.h"
@@ -28,16 +29,20 @@ std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.
 
 // A 32-bit bottom-up BMP of `width` x `height`, all transparent.
 std::string Bmp32(int width, int height) {
-  std::vector<uint8_t> out;
   const uint32_t pixels = static_cast<uint32_t>(width) * height * 4;
-  auto put = [&](uint32_t value, int bytes) { wave_fixture::PutLe(out, value, bytes); };
-  out.push_back('B');
-  out.push_back('M');
-  put(54 + pixels, 4), put(0, 4), put(54, 4);
-  put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(32, 2), put(0, 4), put(pixels, 4);
-  put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
-  out.resize(out.size() + pixels, 0);
-  return Bytes(out);
+  const uint32_t offset = belvo::formats::kBmpFileHeaderSize + belvo::formats::kInfoHeaderSize;
+  belvo::formats::ByteWriter out;
+  belvo::formats::WriteBmpFileHeader(out, offset + pixels, offset);
+  belvo::formats::DibHeader header;
+  header.width = width;
+  header.height = height;
+  header.bits_per_pixel = 32;
+  header.image_size = pixels;
+  header.pels_per_meter = 2835;
+  belvo::formats::WriteDibHeader(out, header);
+  std::vector<uint8_t> bytes = out.Take();
+  bytes.resize(bytes.size() + pixels, 0);
+  return Bytes(bytes);
 }
 
 // A tune of `quarters` quarter notes at 480 ticks a quarter, with a tempo.

@@ -5,12 +5,13 @@
 #include <span>
 #include <utility>
 
-#include "oleaut32/jpeg_decoder.h"
+#include "formats/jpeg_reader.h"
 #include "oleaut32/picture_object.h"
 #include "win32.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace belvo::oleaut32;
+  using namespace belvo::formats;
   DecodedJpeg decoded;
   if (DecodeJpeg(std::span<const uint8_t>(data, size), decoded) != JpegResult::kOk) return 0;
   IDispatch* dispatch = NewPicture(std::move(decoded));

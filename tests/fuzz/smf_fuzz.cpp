@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <span>
 
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  belvo::winmm::SmfParse parsed = belvo::winmm::ParseSmf(std::span<const uint8_t>(data, size));
+  using namespace belvo::formats;
+  SmfParse parsed = ParseSmf(std::span<const uint8_t>(data, size));
   if (parsed.file) {
     // Every sysex span must lie in the kept bytes.
-    for (const belvo::winmm::MidiEvent& event : parsed.file->events)
-      if (event.status == belvo::winmm::kSysEx) (void)parsed.file->SysExOf(event).size();
+    for (const MidiEvent& event : parsed.file->events)
+      if (event.status == kSysEx) (void)parsed.file->SysExOf(event).size();
   }
   return 0;
 }

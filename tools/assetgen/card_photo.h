@@ -10,6 +10,6 @@ namespace assetgen {
 inline constexpr int kCardPhotoWidth = 1200;
 inline constexpr int kCardPhotoHeight = 900;
 
-Image render_card_photo();
+Image RenderCardPhoto();
 
 }  // namespace assetgen

@@ -1,8 +1,8 @@
 // assetgen OUTDIR: writes the card's bitmaps, icon, photo, kiss and tune. The output is
 // byte-for-byte reproducible so the committed copies can be checked.
+// assetgen --theme-icons OUT.ico: the icon at every size of the desktop's icon theme.
 // assetgen --card-photo FILE.png: the photo of the example card with a photo
 // of its own (examples/cards/roses).
-// assetgen --theme-icons OUT.ico: the icon at every size of the desktop's icon theme.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +35,7 @@ constexpr double kBeatGrowth = 1.07;   // the beat frame is this much larger
 constexpr double kEdgeSoftness = 1.4;  // px; a little softer than a plain 1 px ramp
 constexpr int kPhotoQuality = 90;
 
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -47,15 +47,15 @@ bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 }
 
 // The icon sizes: those built into the card, and those of the desktop's icon theme.
-std::vector<assetgen::Image> icon_images(std::initializer_list<int> sizes) {
+std::vector<assetgen::Image> IconImages(std::initializer_list<int> sizes) {
   std::vector<assetgen::Image> images;
-  for (int size : sizes) images.push_back(assetgen::render_icon(size));
+  for (int size : sizes) images.push_back(assetgen::RenderIcon(size));
   return images;
 }
 
 // Through the layer's PNG writer, the one the screen shots use.
-int write_card_photo(const char* path) {
-  const assetgen::Image photo = assetgen::render_card_photo();
+int WriteCardPhoto(const char* path) {
+  const assetgen::Image photo = assetgen::RenderCardPhoto();
   std::vector<std::uint8_t> rgb;
   rgb.reserve(photo.pixels.size() * 3);
   for (const assetgen::Pixel& p : photo.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
@@ -70,10 +70,10 @@ int write_card_photo(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--card-photo") return write_card_photo(argv[2]);
   // The theme's icons are drawn at each of their sizes, never scaled from a smaller one.
   if (argc == 3 && std::string_view(argv[1]) == "--theme-icons")
-    return write_file(argv[2], assetgen::encode_ico(icon_images({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
+    return WriteFile(argv[2], assetgen::EncodeIco(IconImages({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
+  if (argc == 3 && std::string_view(argv[1]) == "--card-photo") return WriteCardPhoto(argv[2]);
   if (argc != 2) {
     std::fprintf(
         stderr,
@@ -91,16 +91,16 @@ int main(int argc, char** argv) {
   using namespace assetgen;
   const HeartLook resting{.width = kHeartWidth, .edge_softness = kEdgeSoftness};
   const HeartLook beating{.width = kHeartWidth * kBeatGrowth, .glow = 1.0, .edge_softness = kEdgeSoftness};
-  const Image rest = render_heart(kArtworkWidth, kArtworkHeight, resting);
-  const Image beat = render_heart(kArtworkWidth, kArtworkHeight, beating);
+  const Image rest = RenderHeart(kArtworkWidth, kArtworkHeight, resting);
+  const Image beat = RenderHeart(kArtworkWidth, kArtworkHeight, beating);
 
-  const bool ok = write_file(dir / "image1.bmp", encode_bmp32(rest)) &&
-                  write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
-                  write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
-                  write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
-                  write_file(dir / "main.ico", encode_ico(icon_images({48, 32, 16}))) &&
-                  write_file(dir / "photo.jpg", encode_jpeg(render_photo(), kPhotoQuality)) &&
-                  write_file(dir / "kiss.wav", encode_wav_mono16(render_kiss(), kKissSampleRate)) &&
-                  write_file(dir / "melody.mid", render_melody());
+  const bool ok = WriteFile(dir / "image1.bmp", EncodeBmp32(rest)) &&
+                  WriteFile(dir / "image2.bmp", EncodeBmp32(beat)) &&
+                  WriteFile(dir / "image3.bmp", EncodeBmp32(RenderBubble())) &&
+                  WriteFile(dir / "photomask.bmp", EncodeBmp8Grey(RenderPhotoMask())) &&
+                  WriteFile(dir / "main.ico", EncodeIco(IconImages({48, 32, 16}))) &&
+                  WriteFile(dir / "photo.jpg", EncodeJpeg(RenderPhoto(), kPhotoQuality)) &&
+                  WriteFile(dir / "kiss.wav", EncodeWavMono16(RenderKiss(), kKissSampleRate)) &&
+                  WriteFile(dir / "melody.mid", RenderMelody());
   return ok ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 
 #include "assetgen/jpeg_writer.h"
 #include "formats/png.h"
-#include "oleaut32/jpeg_decoder.h"
+#include "formats/jpeg_reader.h"
 
 namespace cardmaker {
 namespace {
@@ -14,7 +14,7 @@ using belvo::oleaut32::PicturePixels;
 
 std::optional<PicturePixels> DecodePng(std::span<const uint8_t> bytes, std::string& problem) {
   std::string why;
-  std::optional<belvo::formats::PngImage> png = belvo::formats::ReadPng(bytes, belvo::oleaut32::kMaxJpegSide, &why);
+  std::optional<belvo::formats::PngImage> png = belvo::formats::ReadPng(bytes, belvo::formats::kMaxJpegSide, &why);
   if (!png) {
     problem = "is " + why;
     return std::nullopt;
@@ -73,12 +73,12 @@ std::vector<Tap> Taps(int source_start, int source_length, int out_length) {
 
 std::optional<PicturePixels> DecodePhoto(std::span<const uint8_t> bytes, bool png, std::string& problem) {
   if (png) return DecodePng(bytes, problem);
-  belvo::oleaut32::DecodedJpeg decoded;
-  switch (belvo::oleaut32::DecodeJpeg(bytes, decoded)) {
-    case belvo::oleaut32::JpegResult::kOk:
+  belvo::formats::DecodedJpeg decoded;
+  switch (belvo::formats::DecodeJpeg(bytes, decoded)) {
+    case belvo::formats::JpegResult::kOk:
       return std::move(decoded.pixels);
-    case belvo::oleaut32::JpegResult::kOutOfMemory:
-      problem = "is too large to decode (at most " + std::to_string(belvo::oleaut32::kMaxJpegSide) + " a side)";
+    case belvo::formats::JpegResult::kOutOfMemory:
+      problem = "is too large to decode (at most " + std::to_string(belvo::formats::kMaxJpegSide) + " a side)";
       return std::nullopt;
     default:
       problem = "is not a JPEG file that libjpeg-turbo reads in full";
@@ -142,10 +142,10 @@ std::vector<uint8_t> EncodePhoto(const PicturePixels& photo) {
   for (int y = 0; y < photo.height; ++y) {
     for (int x = 0; x < photo.width; ++x) {
       const uint8_t* p = photo.At(x, y);
-      image.at(x, y) = assetgen::Pixel{p[0], p[1], p[2], 255};
+      image.At(x, y) = assetgen::Pixel{p[0], p[1], p[2], 255};
     }
   }
-  return assetgen::encode_jpeg(image, kPhotoQuality);
+  return assetgen::EncodeJpeg(image, kPhotoQuality);
 }
 
 }  // namespace cardmaker

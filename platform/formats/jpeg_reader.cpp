@@ -1,4 +1,4 @@
-#include "oleaut32/jpeg_decoder.h"
+#include "formats/jpeg_reader.h"
 
 // jpeglib.h wants size_t and FILE declared before it.
 #include <csetjmp>
@@ -9,7 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-namespace belvo::oleaut32 {
+namespace belvo::formats {
 namespace {
 
 // A progressive file can hold any number of scans, each a full pass over the
@@ -61,7 +61,7 @@ JpegResult DecodeWithEscape(jpeg_decompress_struct& cinfo, ErrorManager& errors,
 
   cinfo.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&cinfo);
-  PicturePixels& pixels = out.pixels;
+  BgrxPixels& pixels = out.pixels;
   pixels.width = static_cast<int>(cinfo.output_width);
   pixels.height = static_cast<int>(cinfo.output_height);
   pixels.bgrx.resize(static_cast<size_t>(pixels.width) * pixels.height * 4);
@@ -98,4 +98,4 @@ JpegResult DecodeJpeg(std::span<const uint8_t> data, DecodedJpeg& out) {
   return result;
 }
 
-}  // namespace belvo::oleaut32
+}  // namespace belvo::formats

@@ -3,12 +3,23 @@
 // since a picture that decodes only with warnings is not the picture stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "oleaut32/picture_pixels.h"
+#include <vector>
 
-namespace belvo::oleaut32 {
+namespace belvo::formats {
+
+// A decoded picture in memory: rows top-down, 4 bytes a pixel (blue, green,
+// red, unused), no padding between rows.
+struct BgrxPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgrx;
+
+  const uint8_t* At(int x, int y) const { return bgrx.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
 
 // Larger pictures are refused before any pixel memory is taken.
 inline constexpr int kMaxJpegSide = 8192;
@@ -21,7 +32,7 @@ struct JfifDensity {
 };
 
 struct DecodedJpeg {
-  PicturePixels pixels;
+  BgrxPixels pixels;
   JfifDensity density;
 };
 
@@ -29,4 +40,4 @@ enum class JpegResult { kOk, kBadData, kOutOfMemory };
 
 JpegResult DecodeJpeg(std::span<const uint8_t> data, DecodedJpeg& out);
 
-}  // namespace belvo::oleaut32
+}  // namespace belvo::formats
