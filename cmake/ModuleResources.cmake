@@ -18,12 +18,18 @@ file(GLOB belvo_res_inputs CONFIGURE_DEPENDS ${BELVO_RES_DIR}/*)
 # windres preprocesses the script with the host's compiler, so that the
 # Linux build needs no cross compiler. The .res takes its place only once
 # it has passed the check, so a failed check fails every build until fixed.
+# A card of one's own (cmake/CardFolder.cmake) brings a tune and a kiss of its
+# choice, which the card maker has checked by the card's rules.
+set(belvo_assetcheck_mode "")
+if(BELVO_CARD)
+  set(belvo_assetcheck_mode --own-card)
+endif()
 add_custom_command(
   OUTPUT ${BELVO_RES_FILE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/res
   COMMAND ${BELVO_WINDRES} --preprocessor=${CMAKE_CXX_COMPILER} --preprocessor-arg=-E --preprocessor-arg=-xc
           --preprocessor-arg=-DRC_INVOKED -O res -i ${BELVO_RC_FILE} -o ${BELVO_RES_FILE}.new
-  COMMAND $<TARGET_FILE:assetcheck> ${BELVO_RES_FILE}.new ${BELVO_RC_FILE}
+  COMMAND $<TARGET_FILE:assetcheck> ${belvo_assetcheck_mode} ${BELVO_RES_FILE}.new ${BELVO_RC_FILE}
   COMMAND ${CMAKE_COMMAND} -E rename ${BELVO_RES_FILE}.new ${BELVO_RES_FILE}
   DEPENDS assetcheck ${belvo_res_inputs}
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

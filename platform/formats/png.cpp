@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace belvo::formats {
 
@@ -50,6 +52,52 @@ bool WritePng(const std::string& path, int width, int height, PngPixels pixels, 
   if (std::fclose(file) != 0) {
     error = std::strerror(errno);
     return false;
+  }
+  return true;
+}
+
+std::optional<PngImage> ReadPng(std::span<const uint8_t> bytes, int max_side, std::string* problem) {
+  auto refuse = [problem](std::string why) -> std::optional<PngImage> {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+  };
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    return refuse(std::string("not a PNG file that libpng reads: ") + image.message);
+  if (image.width == 0 || image.height == 0 || image.width > static_cast<uint32_t>(max_side) ||
+      image.height > static_cast<uint32_t>(max_side)) {
+    png_image_free(&image);
+    return refuse(std::to_string(image.width) + "x" + std::to_string(image.height) + " pixels, more than " +
+                  std::to_string(max_side) + " a side");
+  }
+  image.format = PNG_FORMAT_BGRA;
+  PngImage out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.bgra.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.bgra.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return refuse(std::string("a damaged PNG file: ") + image.message);
+  }
+  return out;
+}
+
+// The tests' shots are screens: a side of this much is plenty.
+constexpr int kMaxReadSide = 1 << 14;
+
+bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<PngImage> image = ReadPng(bytes, kMaxReadSide);
+  if (!image) return false;
+  width = image->width;
+  height = image->height;
+  rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    rgb[3 * i] = image->bgra[4 * i + 2];
+    rgb[3 * i + 1] = image->bgra[4 * i + 1];
+    rgb[3 * i + 2] = image->bgra[4 * i];
   }
   return true;
 }

@@ -1,9 +1,11 @@
-// Writing PNG files through libpng.
+// Reading and writing PNG files through libpng.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace belvo::formats {
 
@@ -14,5 +16,20 @@ enum class PngPixels { kRgb = 3, kRgba = 4 };
 // speed (film frames).
 bool WritePng(const std::string& path, int width, int height, PngPixels pixels, std::span<const uint8_t> rows,
               std::string& error, bool fast = false);
+
+// A decoded PNG: 8-bit blue, green, red, alpha a pixel, rows top-down.
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgra;
+};
+
+// Any PNG that libpng reads (palette, grey, 16-bit and interlaced ones
+// included), of at most `max_side` pixels a side; nothing, with `problem`
+// set, for anything else or damaged data.
+std::optional<PngImage> ReadPng(std::span<const uint8_t> bytes, int max_side, std::string* problem = nullptr);
+
+// Reads a PNG file as 8-bit RGB rows, top-down; false when it is not one.
+bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
 
 }  // namespace belvo::formats

@@ -207,4 +207,15 @@ SmfParse ParseSmf(std::span<const uint8_t> bytes) {
   return SmfParse{std::move(file), ""};
 }
 
+void WriteQuantity(ByteWriter& out, uint32_t value) {
+  uint8_t groups[5];
+  int count = 0;
+  do {
+    groups[count++] = static_cast<uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0);
+  while (count > 1) out.U8(static_cast<uint8_t>(groups[--count] | 0x80));
+  out.U8(groups[0]);
+}
+
 }  // namespace belvo::formats

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_writer.h"
+
 namespace belvo::formats {
 
 inline constexpr uint8_t kSysEx = 0xF0;
@@ -87,5 +89,9 @@ struct SmfParse {
 };
 
 SmfParse ParseSmf(std::span<const uint8_t> bytes);
+
+// A variable-length quantity as files store delta times and lengths: seven
+// bits a byte, most significant first, the high bit on all but the last.
+void WriteQuantity(ByteWriter& out, uint32_t value);
 
 }  // namespace belvo::formats

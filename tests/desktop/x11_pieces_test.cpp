@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "display/x11/icon_image.h"
+#include "formats/dib.h"
 #include "display/x11/resource_dpi.h"
 #include "display/x11/shape_regions.h"
 #include "display/x11/window_pixels.h"
@@ -111,22 +112,15 @@ TEST(WindowPixelsTest, RowsStayTopDown) {
 
 // --- icons ------------------------------------------------------------------
 
-void PutDword(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // An icon DIB of `width` x `height` with `bits` per pixel: header, palette
 // and zeroed rows; the caller fills them in.
 std::vector<uint8_t> IconDib(int width, int height, int bits, int palette) {
-  size_t colour_row = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
-  size_t mask_row = (static_cast<size_t>(width) + 31) / 32 * 4;
-  std::vector<uint8_t> dib(40 + palette * 4 + (colour_row + mask_row) * height, 0);
-  PutDword(dib, 0, 40);
-  PutDword(dib, 4, static_cast<uint32_t>(width));
-  PutDword(dib, 8, static_cast<uint32_t>(height * 2));
-  dib[12] = 1;
-  dib[14] = static_cast<uint8_t>(bits);
-  return dib;
+  size_t colour_row = formats::DibRowStride(width, bits);
+  size_t mask_row = formats::DibRowStride(width, 1);
+  formats::ByteWriter out;
+  formats::WriteDibHeader(out, {.width = width, .height = height * 2, .bits_per_pixel = static_cast<uint16_t>(bits)});
+  out.Append(std::vector<uint8_t>(palette * 4 + (colour_row + mask_row) * height, 0));
+  return out.Take();
 }
 
 TEST(IconImageTest, ThirtyTwoBitsWithAlphaAreFlippedTopDown) {
@@ -170,7 +164,7 @@ TEST(IconImageTest, RefusesWhatItCannotRead) {
   rle[16] = 1;
   EXPECT_FALSE(formats::DecodeIconImage({rle.data(), rle.size()})) << "compressed";
   std::vector<uint8_t> odd = dib;
-  PutDword(odd, 8, 33);
+  odd[8] = 33;  // an odd height: no mask half
   EXPECT_FALSE(formats::DecodeIconImage({odd.data(), odd.size()})) << "no mask half";
   const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 16,
                          0,    0,   0,   16,  8,    6,    0,    0,    0, 0, 0, 0,    0,   0,   0,   0,   0, 0, 0, 0};

@@ -4,38 +4,21 @@
 
 #include <cstring>
 
+#include "formats/dib.h"
 #include "formats/res_file.h"
 #include "platform/wave_fixture.h"
 
-namespace {
-
-void Put16(std::vector<unsigned char>& out, uint16_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back(v >> 8);
-}
-void Put32(std::vector<unsigned char>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
-
 std::vector<unsigned char> MakePackedDib(int width, int height, int bits, const std::vector<unsigned char>& table,
                                          const std::vector<unsigned char>& pixels) {
-  std::vector<unsigned char> out;
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, static_cast<uint16_t>(bits));
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(pixels.size()));
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(table.size() / 4));
-  Put32(out, 0);
-  out.insert(out.end(), table.begin(), table.end());
-  out.insert(out.end(), pixels.begin(), pixels.end());
-  return out;
+  belvo::formats::ByteWriter out;
+  belvo::formats::WriteDibHeader(out, {.width = width,
+                                       .height = height,
+                                       .bits_per_pixel = static_cast<uint16_t>(bits),
+                                       .image_size = static_cast<uint32_t>(pixels.size()),
+                                       .colours_used = static_cast<uint32_t>(table.size() / 4)});
+  out.Append(table);
+  out.Append(pixels);
+  return out.Take();
 }
 
 // 3 by 2, bottom-up: the bottom row first in memory.
@@ -65,6 +48,10 @@ const std::vector<unsigned char> kHostile = {0x28, 0x00, 0x00, 0x00, 0xdf, 0x00,
                                              0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0xff, 0x71, 0x2a, 0x2f,
                                              0x00, 0x20, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x34, 0x00};
 const unsigned char kSound[] = "RIFF";
+// One name in several languages.
+const std::vector<unsigned char> kGerman = {'d', 'e'};
+const std::vector<unsigned char> kEnglish = {'u', 's'};
+const std::vector<unsigned char> kNeutral = {'x', 'x'};
 const std::vector<unsigned char> kSmack = wave_fixture::KissWave(wave_fixture::kSmackSamples);
 
 using belvo::formats::ResName;
@@ -79,6 +66,10 @@ const std::vector<uint8_t> kRes = belvo::formats::WriteResFile({
     {ResNumber(14), ResName("MAIN"), 0x0409, 0x1030, kIconGroup},
     {ResName("WAVE"), ResName("KISS"), 0x0409, 0x1030, {kSound, 4}},
     {ResName("WAVE"), ResName("SMACK"), 0x0409, 0x1030, kSmack},
+    {ResName("TEXT"), ResName("LANGS"), 0x0407, 0x1030, kGerman},
+    {ResName("TEXT"), ResName("LANGS"), 0x0409, 0x1030, kEnglish},
+    {ResName("TEXT"), ResName("NEUTRAL"), 0x0409, 0x1030, kEnglish},
+    {ResName("TEXT"), ResName("NEUTRAL"), 0x0000, 0x1030, kNeutral},
 });
 
 extern "C" const belvo::res::EmbeddedRes belvo_module_res = {kRes.data(), kRes.size()};

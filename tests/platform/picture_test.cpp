@@ -17,6 +17,7 @@
 
 #include "oleaut32/bstr.h"
 #include "kernel32/code_pages.h"
+#include "formats/jpeg_writer.h"
 #include "win32.h"
 
 namespace {
@@ -36,42 +37,19 @@ constexpr IID kIidOther = {0x12345678, 0x1234, 0x1234, {0x12, 0x34, 0x56, 0x78, 
 // Quality 100 and no chroma subsampling, so colours survive within a few levels.
 std::vector<uint8_t> EncodeJpeg(int width, int height, const std::function<Rgb(int, int)>& colour, int density_unit = 0,
                                 int x_density = 1, int y_density = 1) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  for (int i = 0; i < cinfo.num_components; ++i) {
-    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-  }
-  cinfo.density_unit = static_cast<UINT8>(density_unit);
-  cinfo.X_density = static_cast<UINT16>(x_density);
-  cinfo.Y_density = static_cast<UINT16>(y_density);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      Rgb c = colour(x, static_cast<int>(cinfo.next_scanline));
-      row[x * 3] = static_cast<uint8_t>(c.r);
-      row[x * 3 + 1] = static_cast<uint8_t>(c.g);
-      row[x * 3 + 2] = static_cast<uint8_t>(c.b);
+      Rgb c = colour(x, y);
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> jpeg(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return jpeg;
+  return belvo::formats::WriteJpeg(width, height, rgb,
+                                   {.quality = 100,
+                                    .density_unit = static_cast<uint8_t>(density_unit),
+                                    .x_density = static_cast<uint16_t>(x_density),
+                                    .y_density = static_cast<uint16_t>(y_density)});
 }
 
 // The reference: libjpeg's own RGB rows, top-down.

@@ -250,6 +250,26 @@ TEST(AssetCheck, ListsEveryDifferenceOfAnItem) {
                             }));
 }
 
+TEST(AssetCheck, AnOwnCardsTuneAndKissAreTheCardMakersToCheck) {
+  // Another tune and kiss, as a card of one's own brings them (make card).
+  Assets assets;
+  assets.melody = fixtures::MakeMidi({.header_tracks = 2, .tracks = 2, .division = 480, .tempo = 500000});
+  assets.kiss = fixtures::MakeWave({.channels = 2, .samples_per_second = 22050, .data_bytes = 88200});
+  std::vector<std::string> lines;
+  for (const assetcheck::Difference& d : assetcheck::CheckResources(assets.Items(), /*own_card=*/true))
+    lines.push_back(d.item + ": " + d.what);
+  EXPECT_EQ(lines, std::vector<std::string>{});
+  EXPECT_NE(Joined(Report(assets)).find("MELODY: division (ticks per quarter note) is 480"), std::string::npos)
+      << Joined(Report(assets));
+  EXPECT_NE(Joined(Report(assets)).find("KISS: number of channels is 2"), std::string::npos) << Joined(Report(assets));
+  // The rest is held to the catalogue all the same.
+  assets.image1 = fixtures::MakeDib({.width = 224});
+  lines.clear();
+  for (const assetcheck::Difference& d : assetcheck::CheckResources(assets.Items(), /*own_card=*/true))
+    lines.push_back(d.item + ": " + d.what);
+  EXPECT_EQ(lines, std::vector<std::string>{"IMAGE1: width is 224, the catalogue says 223"});
+}
+
 // ---- the build's own step: windres, then the check ----------------------------
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 
 #include "formats/byte_writer.h"
 #include "formats/dib.h"
+#include "formats/smf.h"
 
 namespace fixtures {
 
@@ -127,9 +128,9 @@ inline Bytes MakeJpeg(const Jpeg& j) {
 // ---- Standard MIDI File -----------------------------------------------------
 
 inline void PutQuantity(Bytes& out, uint32_t value) {
-  Bytes groups{static_cast<uint8_t>(value & 0x7F)};
-  while (value >>= 7) groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
-  out.insert(out.end(), groups.begin(), groups.end());
+  ByteWriter quantity;
+  belvo::formats::WriteQuantity(quantity, value);
+  out.insert(out.end(), quantity.Bytes().begin(), quantity.Bytes().end());
 }
 
 struct Midi {

@@ -272,7 +272,7 @@ bool IsIconImage(const ResItem& item) { return item.type.IsNumber() && item.type
 
 }  // namespace
 
-std::vector<Difference> CheckResources(const std::vector<ResItem>& items) {
+std::vector<Difference> CheckResources(const std::vector<ResItem>& items, bool own_card) {
   std::vector<Difference> differences;
   auto report = [&differences](const std::string& item, Lines lines) {
     for (std::string& line : lines) differences.push_back({item, std::move(line)});
@@ -302,9 +302,42 @@ std::vector<Difference> CheckResources(const std::vector<ResItem>& items) {
                     kCardLanguage);
       report(name, {text});
     }
+    const bool chosen_by_card =
+        std::holds_alternative<MidiAsset>(entry.format) || std::holds_alternative<WaveAsset>(entry.format);
+    if (own_card && chosen_by_card) continue;
     report(name, std::visit([&](const auto& want) { return CheckFormat(want, stored->data, items); }, entry.format));
   }
   return differences;
+}
+
+std::vector<std::string> CheckAssetFile(std::string_view name, ByteSpan file) {
+  const CatalogueEntry* entry = FindInCatalogue(name);
+  if (entry == nullptr) return {};
+  if (const auto* bitmap = std::get_if<BitmapAsset>(&entry->format)) {
+    // The resource holds the bitmap without the file's 14-byte header.
+    if (file.size() < belvo::formats::kBmpFileHeaderSize || file[0] != 'B' || file[1] != 'M')
+      return {"is not a BMP file (it does not begin with a 14-byte header that starts \"BM\")"};
+    return CheckFormat(*bitmap, file.subspan(belvo::formats::kBmpFileHeaderSize), {});
+  }
+  if (const auto* icon = std::get_if<IconAsset>(&entry->format)) {
+    // windres stores each image of the file as an RT_ICON item, numbered from 1.
+    std::string why;
+    std::optional<std::vector<belvo::formats::IconEntry>> entries = belvo::formats::ReadIconFile(file, &why);
+    if (!entries) return {why};
+    std::vector<ResItem> images;
+    for (size_t i = 0; i < entries->size(); ++i) {
+      (*entries)[i].id = static_cast<uint16_t>(i + 1);
+      images.push_back(ResItem{belvo::formats::ResNumber(kRtIcon), belvo::formats::ResNumber((*entries)[i].id),
+                               kCardLanguage, 0, (*entries)[i].image});
+    }
+    Lines out;
+    Expect(out, "number of images", entries->size(), icon->images.size());
+    for (size_t i = 0; i < entries->size() && i < icon->images.size(); ++i)
+      CheckIconImage(out, "image " + std::to_string(i + 1), (*entries)[i], icon->images[i], icon->bits_per_pixel,
+                     images);
+    return out;
+  }
+  return std::visit([&](const auto& want) { return CheckFormat(want, file, {}); }, entry->format);
 }
 
 }  // namespace assetcheck

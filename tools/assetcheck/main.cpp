@@ -52,12 +52,14 @@ std::map<std::string, std::string> AssetFiles(const fs::path& rc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: assetcheck RESFILE RCFILE\n";
+  // --own-card: a card of one's own, whose tune and kiss the card maker checked.
+  const bool own_card = argc == 4 && std::string(argv[1]) == "--own-card";
+  if (argc != 3 && !own_card) {
+    std::cerr << "usage: assetcheck [--own-card] RESFILE RCFILE\n";
     return 2;
   }
-  const fs::path res = fs::absolute(argv[1]);
-  const fs::path rc = fs::absolute(argv[2]);
+  const fs::path res = fs::absolute(argv[argc - 2]);
+  const fs::path rc = fs::absolute(argv[argc - 1]);
   std::ifstream in(res, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     std::cerr << "assetcheck: " << ShownPath(res) << ": not a resource file: " << why << "\n";
     return 1;
   }
-  std::vector<assetcheck::Difference> differences = assetcheck::CheckResources(*items);
+  std::vector<assetcheck::Difference> differences = assetcheck::CheckResources(*items, own_card);
   const std::map<std::string, std::string> files = AssetFiles(rc);
   for (const assetcheck::Difference& difference : differences) {
     auto file = files.find(difference.item);
