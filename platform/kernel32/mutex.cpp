@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "kernel32/kernel_objects.h"
+#include "kernel32/mutex_names.h"
 #include "win32.h"
 
 namespace {
@@ -37,8 +38,6 @@ struct NamedMutex : belvo::kernel::KernelObject {
   }
 };
 
-constexpr int kDerivedNames = 8;  // squatters on all of them leave the mutex failing
-
 // FNV-1a: a short, stable token for a long string.
 uint64_t Hash(const std::string& text) {
   uint64_t hash = 0xcbf29ce484222325ull;
@@ -46,24 +45,12 @@ uint64_t Hash(const std::string& text) {
   return hash;
 }
 
-// Where this user's session lives: the runtime directory's name, else the temporary directory's.
-std::string SessionKey() {
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] != '\0') return value;
-  }
-  return "/tmp";
-}
-
 sockaddr_un AddressFor(const std::string& name, int attempt, socklen_t& length) {
-  char text[96];
-  int size = std::snprintf(text, sizeof text, "belvo-mutex/%u/%016llx/%016llx/%d", static_cast<unsigned>(geteuid()),
-                           static_cast<unsigned long long>(Hash(SessionKey())),
-                           static_cast<unsigned long long>(Hash(name)), attempt);
+  std::string text = belvo::kernel::MutexSocketName(name, attempt);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, text, static_cast<size_t>(size));  // sun_path[0] = 0: abstract
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+  std::memcpy(address.sun_path + 1, text.data(), text.size());  // sun_path[0] = 0: abstract
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
   return address;
 }
 
@@ -124,6 +111,26 @@ void TellSquatted(const std::string& name) {
 
 }  // namespace
 
+namespace belvo::kernel {
+
+std::string MutexSocketName(const std::string& mutex_name, int attempt) {
+  std::string session = "/tmp";
+  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') {
+      session = value;
+      break;
+    }
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "belvo-mutex/%u/%016llx/%016llx/%d", static_cast<unsigned>(geteuid()),
+                static_cast<unsigned long long>(Hash(session)), static_cast<unsigned long long>(Hash(mutex_name)),
+                attempt);
+  return text;
+}
+
+}  // namespace belvo::kernel
+
 extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
   auto mutex = std::make_unique<NamedMutex>();
   if (name == nullptr) {  // an unnamed mutex is nobody else's business
@@ -131,7 +138,7 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) 
     return belvo::kernel::AddObject(std::move(mutex));
   }
   int vanished = 0;  // holders that ended while we looked
-  for (int attempt = 0; attempt < kDerivedNames && vanished < 100;) {
+  for (int attempt = 0; attempt < belvo::kernel::kMutexDerivedNames && vanished < 100;) {
     socklen_t length = 0;
     sockaddr_un address = AddressFor(name, attempt, length);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

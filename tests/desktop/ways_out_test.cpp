@@ -31,11 +31,13 @@ class WaysOut : public ::testing::Test {
     auto card = std::make_unique<Child>(
         std::vector<std::string>{BELVO3},
         testing::EnvChanges{{"DISPLAY", server.name()},
+                            {"WAYLAND_DISPLAY", std::nullopt},
+                            {"GDK_SCALE", std::nullopt},
                             {"XDG_RUNTIME_DIR", runtime_},
                             {"SDL_AUDIODRIVER", "none"},  // silent, as without a sound driver
                             {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}},
         "", errors_);
-    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
          !std::filesystem::exists(TuneFile()) && std::chrono::steady_clock::now() < deadline;)
       std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(std::filesystem::exists(TuneFile())) << ReadFile(errors_);

@@ -1,8 +1,13 @@
 // Kernel services: arithmetic, resources, temporary names, files, mutexes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,6 +15,7 @@
 
 #include "platform/test_display.h"
 #include "core/trace.h"
+#include "kernel32/mutex_names.h"
 #include "win32.h"
 
 namespace {
@@ -139,6 +145,76 @@ TEST_F(PrivateDirTest, NamedMutexHoldsWhateverStateTheRuntimeDirectoryIsIn) {
     EXPECT_TRUE(CloseHandle(first));
   }
   std::filesystem::create_directory(dir_);
+}
+
+// Another user who binds our mutex's names first: one child of another uid
+// holds them (listening, or bound without listening) until it is told to go.
+class Squatter {
+ public:
+  Squatter(const std::vector<std::string>& names, bool listening) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(go_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(go_[1]);
+      if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(1);
+      for (const std::string& name : names) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) _exit(2);
+        if (listening && listen(fd, 4) != 0) _exit(3);
+      }
+      char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(4);
+      read(go_[0], &byte, 1);  // until the test ends
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go_[0]);
+    char byte = 0;
+    ok_ = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+  ~Squatter() {
+    close(go_[1]);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pid_t pid_ = -1;
+  int go_[2] = {-1, -1};
+  bool ok_ = false;
+};
+
+TEST_F(PrivateDirTest, NamesHeldByAnotherUserDoNotStopOurMutex) {
+  if (geteuid() != 0) GTEST_FAIL() << "squatting as another user needs root (setuid)";
+  for (bool listening : {true, false}) {
+    std::string name = listening ? "belvo_squatted_listening" : "belvo_squatted_bound";
+    Squatter squatter({belvo::kernel::MutexSocketName(name, 0), belvo::kernel::MutexSocketName(name, 1)}, listening);
+    ASSERT_TRUE(squatter.ok());
+    HANDLE first = CreateMutexA(nullptr, TRUE, name.c_str());
+    ASSERT_NE(first, nullptr) << name;
+    EXPECT_EQ(GetLastError(), 0u) << name << ": the squatter's names are not ours";
+    CreateMutexA(nullptr, TRUE, name.c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << name << ": the derived name holds";
+    EXPECT_TRUE(CloseHandle(first));
+  }
+  // Every derived name taken: no mutex, and it is said.
+  std::vector<std::string> all;
+  for (int i = 0; i < belvo::kernel::kMutexDerivedNames; ++i)
+    all.push_back(belvo::kernel::MutexSocketName("belvo_squatted_all", i));
+  Squatter everywhere(all, true);
+  ASSERT_TRUE(everywhere.ok());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(CreateMutexA(nullptr, TRUE, "belvo_squatted_all"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("taken by another user"), std::string::npos) << said;
 }
 
 TEST_F(PrivateDirTest, FileWritesAndDeletionsAreTraced) {
