@@ -1,20 +1,26 @@
 # The two commands of the card: `make run` and `make test`.
 JOBS ?= $(shell nproc)
+# The sets of Debian packages each command needs (scripts/install-deps), and
+# whether build/ has the tests: `make test` turns them on; the other commands
+# keep what build/ has, and build a fresh tree without them.
+SETS ?= run
+TESTS ?= $(shell grep -qx 'BELVO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && echo ON || echo OFF)
 
-.PHONY: run test build deps assets windows preview clean
+.PHONY: run test build deps assets windows preview package card fuzz clean
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(SETS)
 
 build: deps
-	cmake --preset default >/dev/null
+	cmake --preset default -DBELVO_TESTS=$(TESTS) >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# The card on the X11 desktop when the display in DISPLAY opens; without a
-# desktop, the preview film of the card instead.
+# The card on the desktop: a Wayland compositor in WAYLAND_DISPLAY, or the
+# X11 display in DISPLAY when it opens; without a desktop, the preview film
+# of the card instead.
 run: build
-	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
-	  echo "make run: belvo3 on the display $$DISPLAY"; \
+	@if [ -n "$$WAYLAND_DISPLAY" ] || { [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; }; then \
+	  echo "make run: belvo3 on the desktop $${WAYLAND_DISPLAY:-$$DISPLAY}"; \
 	  build/src/belvo3; \
 	else \
 	  echo "make run: no desktop here (DISPLAY does not open); making the preview film instead"; \
@@ -23,20 +29,41 @@ run: build
 	fi
 
 # A film of the whole card with its sound, an animated image and two stills.
+preview: SETS = run preview
 preview: build
-	@scripts/install-deps preview
 	@scripts/preview
 
+test: SETS = run test windows
+test: TESTS = ON
 test: build
 	ctest --preset default -j $(JOBS)
+
+# The Debian package of the install tree: build/belvo3_VERSION_ARCH.deb and
+# its debug symbols, build/belvo3-dbgsym_VERSION_ARCH.ddeb.
+package: SETS = run package
+package: build
+	cd build && cpack -G DEB
 
 # Regenerates the committed assets in res/.
 assets: build
 	build/tools/assetgen/assetgen res
 
+windows: SETS = run windows
 windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS (default ten minutes) each, six at a time.
+FUZZ_SECONDS ?= 600
+fuzz: SETS = run test
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS) 6
+
+# A card of one's own from the folder CARD: build-card/NAME/ (see README).
+card: build
+	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
+	@scripts/install-deps preview windows
+	@JOBS=$(JOBS) scripts/make-card "$(CARD)"
+
 clean:
-	rm -rf build build-asan build-windows
+	rm -rf build build-asan build-windows build-fuzz build-card

@@ -1,35 +1,16 @@
 #include "WindowMessage.h"
 
-#include "Cp1251.h"
 #include "ResourceImages.h"
 #include "Window.h"
 
 HWND MessageWnd = nullptr;
 
-// The card's sixteen texts and its farewell, stored in code page 1251.
-// "\u00A0" is a no-break space: the words it joins always stand on one line.
-// "\r" ends a line. A text that begins with "@" brings up the photo; the
-// mark is never drawn.
-namespace {
-constexpr auto kText0 = ToCp1251(u8"Привет, Нирка!\rЯ\u00A0— музыкальная поздравительная валентика! =)");
-constexpr auto kText1 = ToCp1251(u8"И у меня есть послание для тебя от\u00A0Тарки!");
-constexpr auto kText2 =
-    ToCp1251(u8"«Нирчик, ...\u00A0мой ангел, в\u00A0этот наш с\u00A0тобой день я\u00A0желаю тебе ...»");
-constexpr auto kText3 = ToCp1251(u8"«я\u00A0желаю\u00A0нам ...»");
-constexpr auto kText4 = ToCp1251(u8"«быть всегда рядом друг с\u00A0другом, ...»");
-constexpr auto kText5 = ToCp1251(u8"«дарить друг другу радость, тепло, ласку и, ...»");
-constexpr auto kText6 = ToCp1251(u8"«конечно же, любовь! ...»");
-constexpr auto kText7 = ToCp1251(u8"«Отныне и\u00A0всегда делать друг\u00A0друга счастливее, ...»");
-constexpr auto kText8 = ToCp1251(u8"«искренне помогать и\u00A0радоваться успеху друг друга, ...»");
-constexpr auto kText9 = ToCp1251(u8"«придумывать и\u00A0воплащать наши идеи, ...»");
-constexpr auto kText10 = ToCp1251(u8"«делать нашу с\u00A0тобой жизнь ярче!»");
-constexpr auto kText11 = ToCp1251(u8"«Я\u00A0влюблен в\u00A0тебя! Я\u00A0тебя\u00A0люблю, Нирчик!»");
-constexpr auto kText12 = ToCp1251(u8"«Улыбнись!»\r=)");
-constexpr auto kText13 = ToCp1251(u8"А\u00A0еще\u00A0Тарка просил ПЕРЕДАТЬ тебе\u00A0вот\u00A0это ...");
-constexpr auto kText14 = ToCp1251(u8"@Еще разок? :)");
-constexpr auto kText15 = ToCp1251(u8"@Все с\u00A0начала? :)");
-constexpr auto kFarewell = ToCp1251(u8"Покашка, Нирчик :)");
-}  // namespace
+// The card's sixteen texts and its farewell, stored in code page 1251, made
+// from res/texts.txt at build time (kText0..kText15, kFarewell). A no-break
+// space keeps the words it joins on one line; byte 13 ends a line. A text
+// that begins with "@" brings up the photo; the mark is never drawn.
+#include "Cp1251.h"
+#include "card_texts.h"
 
 const char* const MessageTexts[MessageTextCount] = {
     kText0.bytes,  kText1.bytes,  kText2.bytes,  kText3.bytes,  kText4.bytes,  kText5.bytes,

@@ -1,11 +1,8 @@
-// RIFF WAVE files of plain PCM: "RIFF", its size, "WAVE", then chunks.
+// The WAVE files the mixer plays, read by formats/wave.h.
 //
-// Accepted: one "fmt " chunk of at least 16 bytes with format 1 (PCM), 1 or
-// 2 channels, 8 (unsigned) or 16 (signed, little-endian) bits, a rate from
-// 1000 to 192000 Hz and a block align of channels * bits / 8; one "data"
-// chunk, before or after the format. Other chunks are skipped; a chunk of
-// odd length is followed by one pad byte. Everything else is refused, and
-// nothing is read outside the bytes given.
+// Accepted: format 1 (PCM), 1 or 2 channels, 8 (unsigned) or 16 (signed,
+// little-endian) bits, a rate from 1000 to 192000 Hz and a block align of
+// channels * bits / 8. Everything else is refused.
 #pragma once
 
 #include <cstddef>

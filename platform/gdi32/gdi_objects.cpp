@@ -1,7 +1,6 @@
 // GDI objects: the handle table, bitmaps, and DeleteObject.
 #include "gdi32/gdi_objects.h"
 
-#include <cstdlib>
 #include <map>
 
 namespace belvo::gdi {
@@ -64,25 +63,28 @@ HGDIOBJ DefaultBitmap() {
   return handle;
 }
 
+std::optional<formats::DibGeometry> CheckBitmapGeometry(int width, int signed_height, int bits_per_pixel) {
+  if (bits_per_pixel != 32 && bits_per_pixel != 8) return std::nullopt;
+  return formats::CheckDibGeometry(width, signed_height, bits_per_pixel, kMaxSide, kMaxPixels);
+}
+
 std::unique_ptr<Bitmap> MakeBitmap(int width, int signed_height, int bits_per_pixel, const RGBQUAD* colours,
                                    size_t colour_count) {
-  int height = std::abs(signed_height);
-  if (width <= 0 || signed_height == 0 || width > kMaxSide || height > kMaxSide) return nullptr;
-  if (int64_t{width} * height > kMaxPixels) return nullptr;
-  if (bits_per_pixel != 32 && bits_per_pixel != 8) return nullptr;
+  std::optional<formats::DibGeometry> geometry = CheckBitmapGeometry(width, signed_height, bits_per_pixel);
+  if (!geometry) return nullptr;
   if (bits_per_pixel == 8 && (colours == nullptr || colour_count == 0 || colour_count > 256)) return nullptr;
 
   auto bitmap = std::make_unique<Bitmap>();
-  bitmap->width = width;
-  bitmap->height = height;
-  bitmap->top_down = signed_height < 0;
+  bitmap->width = geometry->width;
+  bitmap->height = geometry->height;
+  bitmap->top_down = geometry->top_down;
   bitmap->bits_per_pixel = bits_per_pixel;
-  bitmap->stride = ((width * bits_per_pixel + 31) / 32) * 4;
+  bitmap->stride = geometry->stride;
   if (bits_per_pixel == 8) {
     bitmap->colours.assign(colours, colours + colour_count);
     bitmap->colours.resize(256, RGBQUAD{0, 0, 0, 0});  // indices past the table read black
   }
-  bitmap->bits = std::make_unique<uint8_t[]>(static_cast<size_t>(bitmap->stride) * height);
+  bitmap->bits = std::make_unique<uint8_t[]>(geometry->pixel_bytes);
   return bitmap;
 }
 

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "formats/dib.h"
 #include "win32.h"
 
 namespace belvo::gdi {
@@ -52,6 +54,11 @@ T* Find(HGDIOBJ handle) {
 
 // The stock 1 by 1 bitmap that a new memory context starts with.
 HGDIOBJ DefaultBitmap();
+
+// The shape of a bitmap of this size and depth, or nothing when it is not one
+// we make: a side of 0 or less (a negative height turns the rows, INT_MIN
+// included), a side over 32768 pixels, more than 2^26 pixels in all.
+std::optional<formats::DibGeometry> CheckBitmapGeometry(int width, int signed_height, int bits_per_pixel);
 
 // A new zero-filled bitmap, or nullptr for a size or depth we do not make.
 // Depths: 32, and 8 with a colour table.

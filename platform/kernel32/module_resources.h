@@ -1,9 +1,11 @@
 // The resources built into an executable on Linux.
 //
-// On Windows the linker puts them into the module's resource section; here a
-// generated source file (made by tools/rcembed from res/Belvo3.rc) defines
-// `belvo_module_resources`, and kernel32's FindResourceA searches that table.
-// An executable that embeds nothing gets an empty table (a weak default).
+// On Windows the linker puts them into the module's resource section. Here
+// the build runs the same windres on the same script and assembles the .res
+// file it writes, byte for byte, into the executable (kernel32/module_res.S.in),
+// where `belvo_module_res` points at it; kernel32's FindResourceA reads its
+// records. An executable that embeds nothing has no resources (a weak
+// default), and a test may define its own .res bytes.
 #pragma once
 
 #include <cstddef>
@@ -11,22 +13,11 @@
 
 namespace belvo::res {
 
-struct Resource {
-  uint16_t type_id;           // numeric type (RT_BITMAP = 2, ...), or 0 for a named type
-  const char* type_name;      // the type's name in upper case when type_id is 0, else nullptr
-  uint16_t name_id;           // numeric name (icon images 1, 2, 3), or 0 for a named item
-  const char* name;           // the item's name in upper case when name_id is 0, else nullptr
-  uint16_t language;          // 0x0409 for every item of the card
-  const unsigned char* data;  // the item's bytes as the module stores them
-  uint32_t size;              // their number
-};
-
-struct ResourceTable {
-  const Resource* items;
-  size_t count;
+struct EmbeddedRes {
+  const uint8_t* data;
+  size_t size;
 };
 
 }  // namespace belvo::res
 
-// Defined by the generated resource source of each executable.
-extern const belvo::res::ResourceTable belvo_module_resources;
+extern "C" const belvo::res::EmbeddedRes belvo_module_res;

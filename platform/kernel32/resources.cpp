@@ -1,28 +1,63 @@
 // The module and its resources.
 //
-// The executable is the only module. Its resources come from the table that
-// the build generates from res/Belvo3.rc; names and named types are compared
-// without regard to ASCII letter case, so "melody" finds MELODY.
-#include <strings.h>
+// The executable is the only module. Its resources are the records of the
+// .res file built into it (kernel32/module_resources.h), found as the
+// Windows loader finds them in a PE: by type, then name, then language.
+// Names and named types are compared without regard to ASCII letter case, so
+// "melody" finds MELODY, and "#3" names the number 3.
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "formats/res_file.h"
 #include "kernel32/module_resources.h"
 #include "win32.h"
 
-// An executable that embeds no resources still links.
-__attribute__((weak)) extern const belvo::res::ResourceTable belvo_module_resources = {nullptr, 0};
+// An executable that embeds no resources still links: the reference is weak,
+// and the address is null then.
+extern "C" const belvo::res::EmbeddedRes belvo_module_res __attribute__((weak));
 
 namespace {
 
+using belvo::formats::ResId;
+using belvo::formats::ResItem;
+
+constexpr uint16_t kLanguageNeutral = 0x0000;
+constexpr uint16_t kUserLanguage = 0x0409;  // English (United States)
+
 char module_marker;  // its address is the module handle
 
-bool Matches(LPCSTR wanted, uint16_t id, const char* name) {
-  if (IS_INTRESOURCE(wanted)) return id != 0 && id == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(wanted));
-  return name != nullptr && strcasecmp(wanted, name) == 0;
+const std::vector<ResItem>& Items() {
+  static const std::vector<ResItem> items = [] {
+    const belvo::res::EmbeddedRes* res = &belvo_module_res;
+    if (res == nullptr || res->data == nullptr) return std::vector<ResItem>();
+    auto read = belvo::formats::ReadResFile({res->data, res->size});
+    return read ? std::move(*read) : std::vector<ResItem>();
+  }();
+  return items;
+}
+
+char AsciiUpper(char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char>(unit - 32) : unit; }
+
+bool Matches(LPCSTR wanted, const ResId& id) {
+  if (IS_INTRESOURCE(wanted))
+    return id.IsNumber() && id.number == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(wanted));
+  std::string_view text(wanted);
+  if (text.starts_with('#')) {
+    unsigned number = 0;
+    auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() && id.IsNumber() && number == id.number;
+  }
+  if (id.IsNumber() || id.name.size() != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (AsciiUpper(static_cast<unsigned char>(text[i])) != AsciiUpper(id.name[i])) return false;
+  return true;
 }
 
 bool IsOurModule(HMODULE module) { return module == nullptr || module == reinterpret_cast<HMODULE>(&module_marker); }
 
-const belvo::res::Resource* FromHandle(HRSRC info) { return reinterpret_cast<const belvo::res::Resource*>(info); }
+const ResItem* FromHandle(HRSRC info) { return reinterpret_cast<const ResItem*>(info); }
 
 }  // namespace
 
@@ -34,20 +69,26 @@ extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   return reinterpret_cast<HMODULE>(&module_marker);
 }
 
+// Of the languages an item is stored in, the neutral one, then the user's,
+// then the first stored.
 extern "C" HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   if (!IsOurModule(module) || name == nullptr || type == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   bool type_seen = false;
-  const belvo::res::ResourceTable& table = belvo_module_resources;
-  for (size_t i = 0; i < table.count; ++i) {
-    const belvo::res::Resource& item = table.items[i];
-    if (!Matches(type, item.type_id, item.type_name)) continue;
+  const ResItem* found = nullptr;
+  for (const ResItem& item : Items()) {
+    if (!Matches(type, item.type)) continue;
     type_seen = true;
-    if (Matches(name, item.name_id, item.name))
-      return reinterpret_cast<HRSRC>(const_cast<belvo::res::Resource*>(&item));
+    if (!Matches(name, item.name)) continue;
+    if (item.language == kLanguageNeutral) {
+      found = &item;
+      break;
+    }
+    if (found == nullptr || (item.language == kUserLanguage && found->language != kUserLanguage)) found = &item;
   }
+  if (found != nullptr) return reinterpret_cast<HRSRC>(const_cast<ResItem*>(found));
   SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
   return nullptr;
 }
@@ -58,7 +99,7 @@ extern "C" HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC info) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
-  return const_cast<unsigned char*>(FromHandle(info)->data);
+  return const_cast<uint8_t*>(FromHandle(info)->data.data());
 }
 
 extern "C" LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
@@ -68,7 +109,7 @@ extern "C" DWORD WINAPI SizeofResource(HMODULE module, HRSRC info) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return 0;
   }
-  return FromHandle(info)->size;
+  return static_cast<DWORD>(FromHandle(info)->data.size());
 }
 
 // There is nothing to free; as on Windows the call answers FALSE.

@@ -8,7 +8,7 @@
 #include "kernel32/code_pages.h"
 #include "oleaut32/file_bytes.h"
 #include "oleaut32/hresults.h"
-#include "oleaut32/jpeg_decoder.h"
+#include "formats/jpeg_reader.h"
 #include "oleaut32/picture_object.h"
 #include "win32.h"
 
@@ -61,13 +61,13 @@ extern "C" HRESULT WINAPI OleLoadPictureFile(VARIANT file_name, LPDISPATCH* pict
     if (HRESULT result = PathFromName(V_BSTR(&file_name), path); result != S_OK) return result;
     std::vector<uint8_t> bytes;
     if (HRESULT result = FromFileResult(ReadWholeFile(path, bytes)); result != S_OK) return result;
-    DecodedJpeg decoded;
-    switch (DecodeJpeg(bytes, decoded)) {
-      case JpegResult::kOk:
+    belvo::formats::DecodedJpeg decoded;
+    switch (belvo::formats::DecodeJpeg(bytes, decoded)) {
+      case belvo::formats::JpegResult::kOk:
         break;
-      case JpegResult::kOutOfMemory:
+      case belvo::formats::JpegResult::kOutOfMemory:
         return kOutOfMemory;
-      case JpegResult::kBadData:
+      case belvo::formats::JpegResult::kBadData:
         return CTL_E_INVALIDPICTURE;
     }
     *picture = NewPicture(std::move(decoded));

@@ -36,7 +36,7 @@ LONG Himetric(int pixels, int unit, int density) {
 
 class Picture final : public IDispatch, public IPicture {
  public:
-  explicit Picture(DecodedJpeg decoded)
+  explicit Picture(formats::DecodedJpeg decoded)
       : pixels_(std::move(decoded.pixels)),
         width_(Himetric(pixels_.width, decoded.density.unit, decoded.density.x)),
         height_(Himetric(pixels_.height, decoded.density.unit, decoded.density.y)) {}
@@ -110,6 +110,6 @@ class Picture final : public IDispatch, public IPicture {
 
 }  // namespace
 
-IDispatch* NewPicture(DecodedJpeg decoded) { return new Picture(std::move(decoded)); }
+IDispatch* NewPicture(formats::DecodedJpeg decoded) { return new Picture(std::move(decoded)); }
 
 }  // namespace belvo::oleaut32

@@ -3,12 +3,12 @@
 // reference count.
 #pragma once
 
-#include "oleaut32/jpeg_decoder.h"
+#include "formats/jpeg_reader.h"
 #include "win32.h"
 
 namespace belvo::oleaut32 {
 
 // A new picture holding `decoded`, with one reference, seen through IDispatch.
-IDispatch* NewPicture(DecodedJpeg decoded);
+IDispatch* NewPicture(formats::DecodedJpeg decoded);
 
 }  // namespace belvo::oleaut32

@@ -3,8 +3,9 @@
 #include <map>
 #include <vector>
 
-#include "user32/icons.h"
+#include "formats/icon.h"
 #include "gdi32/packed_dib.h"
+#include "user32/icons.h"
 #include "win32.h"
 
 // Bitmaps always come as DIB sections at their stored size.
@@ -29,9 +30,6 @@ std::map<uintptr_t, Icon>& Icons() {
   return *icons;
 }
 
-uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadDword(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-
 }  // namespace
 
 const Icon* FindIcon(HICON icon) {
@@ -39,29 +37,24 @@ const Icon* FindIcon(HICON icon) {
   return it == Icons().end() ? nullptr : &it->second;
 }
 
-// An icon group: a 6-byte header, then 14 bytes for each image, naming the
-// RT_ICON item that holds it.
+// Each image of the group directory is the RT_ICON item it names.
 std::optional<Icon> ReadIconGroup(HINSTANCE instance, const uint8_t* group, size_t size) {
-  if (group == nullptr || size < 6 || ReadWord(group) != 0 || ReadWord(group + 2) != 1) return std::nullopt;
-  size_t count = ReadWord(group + 4);
-  if ((size - 6) / 14 < count) return std::nullopt;
+  if (group == nullptr) return std::nullopt;
+  std::optional<std::vector<formats::IconEntry>> entries = formats::ReadIconGroup({group, size});
+  if (!entries) return std::nullopt;
   Icon icon;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* entry = group + 6 + 14 * i;
+  for (const formats::IconEntry& entry : *entries) {
     IconImage image;
-    image.width = entry[0] == 0 ? 256 : entry[0];
-    image.height = entry[1] == 0 ? 256 : entry[1];
-    image.bits_per_pixel = ReadWord(entry + 6);
-    uint32_t declared = ReadDword(entry + 8);
-    uint16_t id = ReadWord(entry + 12);
-    HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(id), RT_ICON);
+    image.width = entry.width;
+    image.height = entry.height;
+    image.bits_per_pixel = entry.bits_per_pixel;
+    HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(entry.id), RT_ICON);
     if (info == nullptr) return std::nullopt;
     image.size = SizeofResource(instance, info);
-    if (image.size != declared) return std::nullopt;
+    if (image.size != entry.bytes) return std::nullopt;
     image.data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, info)));
     icon.images.push_back(image);
   }
-  if (icon.images.empty()) return std::nullopt;
   return icon;
 }
 

@@ -22,7 +22,7 @@
 #include "winmm/midi_voice.h"
 #include "audio/notices.h"
 #include "audio/output.h"
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 #include "winmm/sound_font.h"
 #include "core/trace.h"
 
@@ -161,7 +161,7 @@ MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID
   if (output == nullptr || !output->Audible()) return MCIERR_SEQ_NOMIDIPRESENT;  // as without a MIDI device
   std::vector<uint8_t> bytes;
   if (MCIERROR read = ReadWholeFile(parameters->lpstrElementName, bytes)) return read;
-  SmfParse parsed = ParseSmf(bytes);
+  formats::SmfParse parsed = formats::ParseSmf(bytes);
   if (!parsed.file) return MCIERR_INVALID_FILE;
   SoundFontSearch font = FindSoundFont();
   if (!font.found) {

@@ -145,7 +145,7 @@ Chase ChaseTo(const SmfFile& file, uint64_t tick) {
   std::array<ChannelState, 16> channels;
   for (size_t i = 0; i < file.events.size() && file.events[i].tick < tick; ++i) {
     const MidiEvent& e = file.events[i];
-    if (e.status == kSysEx) {
+    if (e.status == formats::kSysEx) {
       chase.sysex.push_back(i);
       continue;
     }

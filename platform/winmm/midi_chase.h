@@ -17,9 +17,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 
 namespace belvo::winmm {
+
+using formats::MidiEvent;
+using formats::SmfFile;
+using formats::TempoChange;
 
 struct ChannelMessage {
   uint8_t status = 0;

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 #include "winmm/tempo_map.h"
 
 namespace belvo::winmm {
+
+using formats::MidiEvent;
+using formats::SmfFile;
+using formats::TempoChange;
 
 class MidiSong {
  public:

@@ -17,12 +17,16 @@
 #include <string>
 
 #include "winmm/midi_chase.h"
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace belvo::winmm {
+
+using formats::MidiEvent;
+using formats::SmfFile;
+using formats::TempoChange;
 
 class MidiSynth {
  public:

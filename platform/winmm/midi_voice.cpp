@@ -47,7 +47,7 @@ size_t MidiVoice::Render(float* out, size_t frames) {
   while (done < frames && !ended_) {
     for (; next_event_ < end_event_ && FrameOf(next_event_) <= frame_; ++next_event_) {
       const MidiEvent& e = file.events[next_event_];
-      if (e.status == kSysEx) {
+      if (e.status == formats::kSysEx) {
         synth_->SendSysEx(file.SysExOf(e));
       } else {
         synth_->Send({e.status, e.data1, e.data2});

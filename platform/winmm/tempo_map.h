@@ -13,9 +13,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 
 namespace belvo::winmm {
+
+using formats::MidiEvent;
+using formats::SmfFile;
+using formats::TempoChange;
 
 class TempoMap {
  public:

@@ -6,17 +6,18 @@
 
 #include "ResourceImages.h"
 #include "display/headless/headless_display.h"
+#include "formats/res_file.h"
 #include "kernel32/module_resources.h"
 #include "support/sim_process.h"
 
 namespace {
 const unsigned char kNotAJpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1};
-const belvo::res::Resource kItems[] = {
-    {10, nullptr, 0, "PHOTO", 0x0409, kNotAJpeg, sizeof kNotAJpeg},
-};
+const std::vector<uint8_t> kRes = belvo::formats::WriteResFile({
+    {belvo::formats::ResNumber(10), belvo::formats::ResName("PHOTO"), 0x0409, 0x1030, kNotAJpeg},
+});
 }  // namespace
 
-extern const belvo::res::ResourceTable belvo_module_resources = {kItems, 1};
+extern "C" const belvo::res::EmbeddedRes belvo_module_res = {kRes.data(), kRes.size()};
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Cp1251.h"
 #include "WindowMessage.h"
+#include "gdi32/code_page_1251.h"
 
 namespace {
 
@@ -58,6 +60,16 @@ TEST(MessageTexts, NoBreakSpacesJoinTheWordsOfTheTable) {
     EXPECT_NE(std::string(MessageTexts[j.text]).find(joined), std::string::npos) << "text " << j.text;
   }
   EXPECT_EQ(std::string(MessageTexts[12]), "\xAB\xD3\xEB\xFB\xE1\xED\xE8\xF1\xFC!\xBB\r=)");
+}
+
+TEST(MessageTexts, TheCardsCodePageIsTheLayersOne) {
+  // The card converts its texts while compiling; the layer decodes them when
+  // drawing. Both must read every byte the same way.
+  for (int byte = 0x80; byte < 0xC0; ++byte) {
+    char32_t card = cp1251::kUpperHalf[byte - 0x80];
+    char32_t layer = belvo::gdi::Cp1251ToUnicode(static_cast<unsigned char>(byte));
+    EXPECT_EQ(card == 0 ? char32_t{0xFFFD} : card, layer) << "byte " << byte;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // starts, with the place and the problem on one line.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/child_process.h"
+#include "formats/png.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
@@ -94,7 +95,9 @@ TEST(SimCommandLine, UsageErrorsAreOneLineAndStatusTwo) {
     std::string what = arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : "");
     auto started = std::chrono::steady_clock::now();
     SimResult run = RunSim(arguments);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << what;
+    // What this catches is a wait for ever (a FIFO, /dev/zero), not a speed:
+    // the bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
     EXPECT_EQ(run.exit_status, 2) << what;
     ExpectOneLine(run, what);
     EXPECT_TRUE(run.trace.empty()) << what << ": nothing may run";
@@ -158,17 +161,15 @@ TEST(SimCommandLine, RunStoppedAtItsEndLeavesNoFileBehind) {
   }
 }
 
-// Reads a PNG into RGB rows; false when it is not one.
-bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+// --version answers on standard output and runs nothing.
+TEST(SimCommandLine, VersionNamesTheProgramAndItsVersion) {
+  ToolResult run = RunTool({BELVO_SIM, "--version"}, {}, 10s);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "belvo3-sim " BELVO_VERSION "\n");
+  EXPECT_EQ(run.errors, "");
 }
+
+using belvo::formats::ReadPngRgb;
 
 TEST(SimShot, ShowsTheRestingHeartOverTheBackground) {
   ScratchDir dir;
@@ -177,7 +178,7 @@ TEST(SimShot, ShowsTheRestingHeartOverTheBackground) {
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
-  ASSERT_TRUE(ReadPng(shot, width, height, rgb));
+  ASSERT_TRUE(ReadPngRgb(shot, width, height, rgb));
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
   auto pixel = [&](int x, int y) { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; };
@@ -205,7 +206,7 @@ TEST(SimFilm, FramesAtTheirRateCroppedToWhatTheCardShows) {
   EXPECT_FALSE(std::filesystem::exists(frames + "/frame00031.png"));
   int width = 0, height = 0;
   std::vector<uint8_t> first, last;
-  ASSERT_TRUE(ReadPng(frames + "/frame00000.png", width, height, first));
+  ASSERT_TRUE(ReadPngRgb(frames + "/frame00000.png", width, height, first));
   // The heart from where it appears (848, 420) down to its rest (y 840) and the
   // one tick that passes it (861), with a margin of 24 pixels; even sides for
   // video encoders.
@@ -216,7 +217,7 @@ TEST(SimFilm, FramesAtTheirRateCroppedToWhatTheCardShows) {
   EXPECT_GE(height, 1040 - 432);
   EXPECT_LE(height, 861 + 200 + 24 - 396);
   int last_width = 0, last_height = 0;
-  ASSERT_TRUE(ReadPng(frames + "/frame00030.png", last_width, last_height, last));
+  ASSERT_TRUE(ReadPngRgb(frames + "/frame00030.png", last_width, last_height, last));
   EXPECT_EQ(last_width, width);
   EXPECT_NE(first, last) << "the heart has dropped";
 }

@@ -9,19 +9,20 @@
 
 #include "ResourceImages.h"
 #include "display/headless/headless_display.h"
+#include "formats/res_file.h"
 #include "kernel32/module_resources.h"
 #include "support/sim_process.h"
 
 namespace {
 
 const unsigned char kTune[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 7, 6, 0, 0xFF, 0x00, 0x2F};
-const belvo::res::Resource kItems[] = {
-    {10, nullptr, 0, "MELODY", 0x0409, kTune, sizeof kTune},
-};
+const std::vector<uint8_t> kRes = belvo::formats::WriteResFile({
+    {belvo::formats::ResNumber(10), belvo::formats::ResName("MELODY"), 0x0409, 0x1030, kTune},
+});
 
 }  // namespace
 
-extern const belvo::res::ResourceTable belvo_module_resources = {kItems, 1};
+extern "C" const belvo::res::EmbeddedRes belvo_module_res = {kRes.data(), kRes.size()};
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "desktop/screen_probe.h"
 
-#include "display/headless/png_file.h"
+#include "formats/png.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -38,7 +38,7 @@ bool Shot::SavePng(const std::string& path) const {
   for (const Rgb& p : pixels_)
     rgb.insert(rgb.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g), static_cast<uint8_t>(p.b)});
   std::string error;
-  return belvo::headless::WritePngRgb(path, area_.width, area_.height, rgb, error);
+  return belvo::formats::WritePng(path, area_.width, area_.height, belvo::formats::PngPixels::kRgb, rgb, error);
 }
 
 ScreenProbe::ScreenProbe(const std::string& display_name) {

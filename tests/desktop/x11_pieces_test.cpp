@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "display/x11/icon_image.h"
+#include "formats/dib.h"
 #include "display/x11/resource_dpi.h"
 #include "display/x11/shape_regions.h"
 #include "display/x11/window_pixels.h"
@@ -111,22 +112,15 @@ TEST(WindowPixelsTest, RowsStayTopDown) {
 
 // --- icons ------------------------------------------------------------------
 
-void PutDword(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // An icon DIB of `width` x `height` with `bits` per pixel: header, palette
 // and zeroed rows; the caller fills them in.
 std::vector<uint8_t> IconDib(int width, int height, int bits, int palette) {
-  size_t colour_row = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
-  size_t mask_row = (static_cast<size_t>(width) + 31) / 32 * 4;
-  std::vector<uint8_t> dib(40 + palette * 4 + (colour_row + mask_row) * height, 0);
-  PutDword(dib, 0, 40);
-  PutDword(dib, 4, static_cast<uint32_t>(width));
-  PutDword(dib, 8, static_cast<uint32_t>(height * 2));
-  dib[12] = 1;
-  dib[14] = static_cast<uint8_t>(bits);
-  return dib;
+  size_t colour_row = formats::DibRowStride(width, bits);
+  size_t mask_row = formats::DibRowStride(width, 1);
+  formats::ByteWriter out;
+  formats::WriteDibHeader(out, {.width = width, .height = height * 2, .bits_per_pixel = static_cast<uint16_t>(bits)});
+  out.Append(std::vector<uint8_t>(palette * 4 + (colour_row + mask_row) * height, 0));
+  return out.Take();
 }
 
 TEST(IconImageTest, ThirtyTwoBitsWithAlphaAreFlippedTopDown) {
@@ -134,7 +128,7 @@ TEST(IconImageTest, ThirtyTwoBitsWithAlphaAreFlippedTopDown) {
   // Bottom row first: blue opaque, then half-covered green; top row: red, nothing.
   uint8_t rows[] = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0x80, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
   std::copy(std::begin(rows), std::end(rows), dib.begin() + 40);
-  std::optional<ArgbImage> image = DecodeIconDib(dib.data(), dib.size());
+  std::optional<ArgbImage> image = formats::DecodeIconImage({dib.data(), dib.size()});
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 2);
   EXPECT_EQ(image->height, 2);
@@ -146,7 +140,7 @@ TEST(IconImageTest, WithoutAlphaTheMaskDecides) {
   uint8_t row[] = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};
   std::copy(std::begin(row), std::end(row), dib.begin() + 40);
   dib[48] = 0x40;  // the mask's second pixel is transparent
-  std::optional<ArgbImage> image = DecodeIconDib(dib.data(), dib.size());
+  std::optional<ArgbImage> image = formats::DecodeIconImage({dib.data(), dib.size()});
   ASSERT_TRUE(image);
   EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF302010u, 0u}));
 }
@@ -157,41 +151,38 @@ TEST(IconImageTest, PalettedImagesLookUpTheirColours) {
   std::copy(std::begin(green), std::end(green), dib.begin() + 40 + 2 * 4);  // palette entry 2
   dib[40 + 64] = 0x20;                                                      // pixels 2, 0
   dib[40 + 64 + 1] = 0x20;                                                  // pixel 2
-  std::optional<ArgbImage> image = DecodeIconDib(dib.data(), dib.size());
+  std::optional<ArgbImage> image = formats::DecodeIconImage({dib.data(), dib.size()});
   ASSERT_TRUE(image);
   EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF00FF00u, 0xFF000000u, 0xFF00FF00u}));
 }
 
 TEST(IconImageTest, RefusesWhatItCannotRead) {
   std::vector<uint8_t> dib = IconDib(16, 16, 32, 0);
-  EXPECT_FALSE(DecodeIconDib(dib.data(), dib.size() - 1)) << "short";
-  EXPECT_FALSE(DecodeIconDib(dib.data(), 39)) << "no header";
+  EXPECT_FALSE(formats::DecodeIconImage({dib.data(), dib.size() - 1})) << "short";
+  EXPECT_FALSE(formats::DecodeIconImage({dib.data(), 39})) << "no header";
   std::vector<uint8_t> rle = dib;
   rle[16] = 1;
-  EXPECT_FALSE(DecodeIconDib(rle.data(), rle.size())) << "compressed";
+  EXPECT_FALSE(formats::DecodeIconImage({rle.data(), rle.size()})) << "compressed";
   std::vector<uint8_t> odd = dib;
-  PutDword(odd, 8, 33);
-  EXPECT_FALSE(DecodeIconDib(odd.data(), odd.size())) << "no mask half";
+  odd[8] = 33;  // an odd height: no mask half
+  EXPECT_FALSE(formats::DecodeIconImage({odd.data(), odd.size()})) << "no mask half";
   const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 16,
                          0,    0,   0,   16,  8,    6,    0,    0,    0, 0, 0, 0,    0,   0,   0,   0,   0, 0, 0, 0};
-  EXPECT_FALSE(DecodeIconDib(png, sizeof png)) << "PNG";
-  EXPECT_FALSE(DecodeIconDib(nullptr, 0));
+  EXPECT_FALSE(formats::DecodeIconImage({png, sizeof png})) << "PNG";
+  EXPECT_FALSE(formats::DecodeIconImage(formats::ByteSpan()));
 }
 
 TEST(IconImageTest, TheCardsIconHasThreeSizes) {
   std::ifstream in(PROJECT_RES "/main.ico", std::ios::binary);
   std::vector<uint8_t> ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(ico.size(), 6u + 3 * 16);
-  ASSERT_EQ(ico[4], 3);
+  std::optional<std::vector<formats::IconEntry>> entries = formats::ReadIconFile(ico);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 3u);
   std::vector<ArgbImage> images;
-  for (int i = 0; i < 3; ++i) {
-    const uint8_t* entry = &ico[6 + 16 * i];
-    uint32_t size = entry[8] | entry[9] << 8 | entry[10] << 16 | static_cast<uint32_t>(entry[11]) << 24;
-    uint32_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | static_cast<uint32_t>(entry[15]) << 24;
-    ASSERT_LE(offset + size, ico.size());
-    std::optional<ArgbImage> image = DecodeIconDib(&ico[offset], size);
-    ASSERT_TRUE(image) << "image " << i;
-    EXPECT_EQ(image->width, entry[0]);
+  for (const formats::IconEntry& entry : *entries) {
+    std::optional<ArgbImage> image = formats::DecodeIconImage(entry.image);
+    ASSERT_TRUE(image) << "image " << images.size();
+    EXPECT_EQ(image->width, entry.width);
     int opaque = 0;
     for (uint32_t p : image->pixels) opaque += (p >> 24) == 0xFF;
     EXPECT_GT(opaque, image->width * image->height / 4) << "the heart fills much of it";

@@ -4,37 +4,21 @@
 
 #include <cstring>
 
+#include "formats/dib.h"
+#include "formats/res_file.h"
 #include "platform/wave_fixture.h"
-
-namespace {
-
-void Put16(std::vector<unsigned char>& out, uint16_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back(v >> 8);
-}
-void Put32(std::vector<unsigned char>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
 
 std::vector<unsigned char> MakePackedDib(int width, int height, int bits, const std::vector<unsigned char>& table,
                                          const std::vector<unsigned char>& pixels) {
-  std::vector<unsigned char> out;
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, static_cast<uint16_t>(bits));
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(pixels.size()));
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(table.size() / 4));
-  Put32(out, 0);
-  out.insert(out.end(), table.begin(), table.end());
-  out.insert(out.end(), pixels.begin(), pixels.end());
-  return out;
+  belvo::formats::ByteWriter out;
+  belvo::formats::WriteDibHeader(out, {.width = width,
+                                       .height = height,
+                                       .bits_per_pixel = static_cast<uint16_t>(bits),
+                                       .image_size = static_cast<uint32_t>(pixels.size()),
+                                       .colours_used = static_cast<uint32_t>(table.size() / 4)});
+  out.Append(table);
+  out.Append(pixels);
+  return out.Take();
 }
 
 // 3 by 2, bottom-up: the bottom row first in memory.
@@ -58,17 +42,34 @@ const std::vector<unsigned char> kTruncated = [] {
 const std::vector<unsigned char> kIconImage = MakePackedDib(2, 4, 32, {}, std::vector<unsigned char>(16 + 8, 0));
 const std::vector<unsigned char> kIconGroup = {
     0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0, static_cast<unsigned char>(kIconImage.size()), 0, 0, 0, 7, 0};
+// A packed DIB whose height is INT_MIN: refused, never allocated.
+const std::vector<unsigned char> kHostile = {0x28, 0x00, 0x00, 0x00, 0xdf, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0x00, 0x80, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0xff, 0x71, 0x2a, 0x2f,
+                                             0x00, 0x20, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x34, 0x00};
 const unsigned char kSound[] = "RIFF";
+// One name in several languages.
+const std::vector<unsigned char> kGerman = {'d', 'e'};
+const std::vector<unsigned char> kEnglish = {'u', 's'};
+const std::vector<unsigned char> kNeutral = {'x', 'x'};
 const std::vector<unsigned char> kSmack = wave_fixture::KissWave(wave_fixture::kSmackSamples);
 
-const belvo::res::Resource kItems[] = {
-    {2, nullptr, 0, "TRUECOLOUR", 0x0409, kTrueColour.data(), static_cast<uint32_t>(kTrueColour.size())},
-    {2, nullptr, 0, "PALETTE", 0x0409, kPalette.data(), static_cast<uint32_t>(kPalette.size())},
-    {2, nullptr, 0, "TRUNCATED", 0x0409, kTruncated.data(), static_cast<uint32_t>(kTruncated.size())},
-    {3, nullptr, 7, nullptr, 0x0409, kIconImage.data(), static_cast<uint32_t>(kIconImage.size())},
-    {14, nullptr, 0, "MAIN", 0x0409, kIconGroup.data(), static_cast<uint32_t>(kIconGroup.size())},
-    {0, "WAVE", 0, "KISS", 0x0409, kSound, 4},
-    {0, "WAVE", 0, "SMACK", 0x0409, kSmack.data(), static_cast<uint32_t>(kSmack.size())},
-};
+using belvo::formats::ResName;
+using belvo::formats::ResNumber;
 
-extern const belvo::res::ResourceTable belvo_module_resources = {kItems, sizeof kItems / sizeof kItems[0]};
+const std::vector<uint8_t> kRes = belvo::formats::WriteResFile({
+    {ResNumber(2), ResName("TRUECOLOUR"), 0x0409, 0x1030, kTrueColour},
+    {ResNumber(2), ResName("PALETTE"), 0x0409, 0x1030, kPalette},
+    {ResNumber(2), ResName("TRUNCATED"), 0x0409, 0x1030, kTruncated},
+    {ResNumber(2), ResName("HOSTILE"), 0x0409, 0x1030, kHostile},
+    {ResNumber(3), ResNumber(7), 0x0409, 0x1010, kIconImage},
+    {ResNumber(14), ResName("MAIN"), 0x0409, 0x1030, kIconGroup},
+    {ResName("WAVE"), ResName("KISS"), 0x0409, 0x1030, {kSound, 4}},
+    {ResName("WAVE"), ResName("SMACK"), 0x0409, 0x1030, kSmack},
+    {ResName("TEXT"), ResName("LANGS"), 0x0407, 0x1030, kGerman},
+    {ResName("TEXT"), ResName("LANGS"), 0x0409, 0x1030, kEnglish},
+    {ResName("TEXT"), ResName("NEUTRAL"), 0x0409, 0x1030, kEnglish},
+    {ResName("TEXT"), ResName("NEUTRAL"), 0x0000, 0x1030, kNeutral},
+});
+
+extern "C" const belvo::res::EmbeddedRes belvo_module_res = {kRes.data(), kRes.size()};

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "oleaut32/bstr.h"
 #include "kernel32/code_pages.h"
+#include "formats/jpeg_reader.h"
+#include "formats/jpeg_writer.h"
 #include "win32.h"
 
 namespace {
@@ -36,62 +36,26 @@ constexpr IID kIidOther = {0x12345678, 0x1234, 0x1234, {0x12, 0x34, 0x56, 0x78, 
 // Quality 100 and no chroma subsampling, so colours survive within a few levels.
 std::vector<uint8_t> EncodeJpeg(int width, int height, const std::function<Rgb(int, int)>& colour, int density_unit = 0,
                                 int x_density = 1, int y_density = 1) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  for (int i = 0; i < cinfo.num_components; ++i) {
-    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-  }
-  cinfo.density_unit = static_cast<UINT8>(density_unit);
-  cinfo.X_density = static_cast<UINT16>(x_density);
-  cinfo.Y_density = static_cast<UINT16>(y_density);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      Rgb c = colour(x, static_cast<int>(cinfo.next_scanline));
-      row[x * 3] = static_cast<uint8_t>(c.r);
-      row[x * 3 + 1] = static_cast<uint8_t>(c.g);
-      row[x * 3 + 2] = static_cast<uint8_t>(c.b);
+      Rgb c = colour(x, y);
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> jpeg(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return jpeg;
+  return belvo::formats::WriteJpeg(width, height, rgb,
+                                   {.quality = 100,
+                                    .density_unit = static_cast<uint8_t>(density_unit),
+                                    .x_density = static_cast<uint16_t>(x_density),
+                                    .y_density = static_cast<uint16_t>(y_density)});
 }
 
-// The reference: libjpeg's own RGB rows, top-down.
-std::vector<uint8_t> DecodeReference(const std::vector<uint8_t>& jpeg) {
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  std::vector<uint8_t> rgb(static_cast<size_t>(cinfo.output_width) * cinfo.output_height * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return rgb;
+// The reference: the decoded pixels, before the picture object renders them.
+belvo::formats::BgrxPixels DecodeReference(const std::vector<uint8_t>& jpeg) {
+  belvo::formats::DecodedJpeg decoded;
+  EXPECT_EQ(belvo::formats::DecodeJpeg(jpeg, decoded), belvo::formats::JpegResult::kOk);
+  return decoded.pixels;
 }
 
 // 40 x 30 in four quadrants of 20 x 15.
@@ -364,16 +328,16 @@ TEST_F(PictureFiles, SizeIsInHimetricFromTheJfifDensity) {
 TEST_F(PictureFiles, CardRenderCopiesThePixelsUprightIntoEitherRowOrder) {
   IPicture* picture = Load(QuadrantsJpeg());
   ASSERT_NE(picture, nullptr);
-  const std::vector<uint8_t> reference = DecodeReference(QuadrantsJpeg());
+  const belvo::formats::BgrxPixels reference = DecodeReference(QuadrantsJpeg());
   for (int signed_height : {-kHeight, kHeight}) {
     SCOPED_TRACE(signed_height < 0 ? "top-down" : "bottom-up");
     Canvas canvas(kWidth, signed_height);
     EXPECT_EQ(RenderWhole(picture, canvas.dc, 0, 0, kWidth, kHeight), S_OK);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* expected = &reference[(static_cast<size_t>(y) * kWidth + x) * 3];
+        const uint8_t* expected = reference.At(x, y);  // blue, green, red
         const uint8_t* pixel = canvas.At(x, y);
-        ASSERT_TRUE(Near(pixel, {expected[0], expected[1], expected[2]}, 1)) << x << "," << y;
+        ASSERT_TRUE(Near(pixel, {expected[2], expected[1], expected[0]}, 1)) << x << "," << y;
         ASSERT_EQ(pixel[3], 0) << x << "," << y;
       }
     }

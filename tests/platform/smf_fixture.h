@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "formats/byte_writer.h"
+#include "formats/smf.h"
 
 namespace smf_fixture {
 
@@ -17,25 +21,28 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes Chunk(const char* id, const Bytes& body) {
-  Bytes out(id, id + 4);
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(body.size() >> shift));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  belvo::formats::ByteWriter out;
+  out.Text(std::string_view(id, 4));
+  out.U32Be(static_cast<uint32_t>(body.size()));
+  out.Append(body);
+  return out.Take();
 }
 
 inline Bytes Header(uint16_t format, uint16_t tracks, uint16_t division) {
-  return Chunk("MThd",
-               {static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format), static_cast<uint8_t>(tracks >> 8),
-                static_cast<uint8_t>(tracks), static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)});
+  belvo::formats::ByteWriter body;
+  body.U16Be(format);
+  body.U16Be(tracks);
+  body.U16Be(division);
+  return Chunk("MThd", body.Bytes());
 }
 
 inline Bytes Track(const Bytes& events) { return Chunk("MTrk", events); }
 
 // A delta time as a variable-length quantity.
 inline Bytes Delta(uint32_t ticks) {
-  Bytes out{static_cast<uint8_t>(ticks & 0x7F)};
-  while (ticks >>= 7) out.insert(out.begin(), static_cast<uint8_t>(0x80 | (ticks & 0x7F)));
-  return out;
+  belvo::formats::ByteWriter out;
+  belvo::formats::WriteQuantity(out, ticks);
+  return out.Take();
 }
 
 inline Bytes Tempo(uint32_t microseconds_per_quarter) {

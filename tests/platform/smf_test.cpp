@@ -7,13 +7,14 @@
 
 #include "winmm/midi_chase.h"
 #include "winmm/midi_song.h"
-#include "winmm/smf_file.h"
+#include "formats/smf.h"
 #include "platform/smf_fixture.h"
 #include "winmm/tempo_map.h"
 
 namespace {
 
 using namespace belvo::winmm;
+using namespace belvo::formats;
 using namespace smf_fixture;
 
 // Two tracks: tempo and meta in the first, a channel's events in the second.

@@ -6,51 +6,56 @@
 #include <cstdint>
 #include <initializer_list>
 #include <numbers>
+#include <string_view>
 #include <vector>
+
+#include "formats/byte_writer.h"
+#include "formats/wave.h"
 
 namespace wave_fixture {
 
-inline void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
-}
+using belvo::formats::ByteWriter;
 
 // The 16 bytes of a "fmt " chunk; block_align < 0 means the right one.
 inline std::vector<uint8_t> FmtBody(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits,
                                     int block_align = -1) {
   uint32_t align = block_align >= 0 ? static_cast<uint32_t>(block_align) : channels * bits / 8u;
-  std::vector<uint8_t> body;
-  PutLe(body, format, 2);
-  PutLe(body, channels, 2);
-  PutLe(body, rate, 4);
-  PutLe(body, rate * align, 4);
-  PutLe(body, align, 2);
-  PutLe(body, bits, 2);
-  return body;
+  ByteWriter body;
+  body.U16Le(format);
+  body.U16Le(channels);
+  body.U32Le(rate);
+  body.U32Le(rate * align);
+  body.U16Le(static_cast<uint16_t>(align));
+  body.U16Le(bits);
+  return body.Take();
 }
 
 // A chunk with its header, padded to an even length.
 inline std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> out(id, id + 4);
-  PutLe(out, static_cast<uint32_t>(body.size()), 4);
-  out.insert(out.end(), body.begin(), body.end());
-  if (body.size() % 2 == 1) out.push_back(0);
-  return out;
+  ByteWriter out;
+  out.Text(std::string_view(id, 4));
+  out.U32Le(static_cast<uint32_t>(body.size()));
+  out.Append(body);
+  out.Align(2);
+  return out.Take();
 }
 
 // "RIFF", the size of what follows, "WAVE", the chunks.
 inline std::vector<uint8_t> Riff(std::initializer_list<std::vector<uint8_t>> chunks) {
-  std::vector<uint8_t> rest = {'W', 'A', 'V', 'E'};
-  for (const auto& chunk : chunks) rest.insert(rest.end(), chunk.begin(), chunk.end());
-  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
-  PutLe(out, static_cast<uint32_t>(rest.size()), 4);
-  out.insert(out.end(), rest.begin(), rest.end());
-  return out;
+  ByteWriter rest;
+  rest.Text("WAVE");
+  for (const auto& chunk : chunks) rest.Append(chunk);
+  ByteWriter out;
+  out.Text("RIFF");
+  out.U32Le(static_cast<uint32_t>(rest.Size()));
+  out.Append(rest.Bytes());
+  return out.Take();
 }
 
 inline std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples) {
-  std::vector<uint8_t> out;
-  for (int16_t s : samples) PutLe(out, static_cast<uint16_t>(s), 2);
-  return out;
+  ByteWriter out;
+  for (int16_t s : samples) out.U16Le(static_cast<uint16_t>(s));
+  return out.Take();
 }
 
 // Something like a kiss: a tone gliding down from 1800 to 900 Hz, a 5 ms
@@ -70,7 +75,7 @@ inline std::vector<int16_t> KissBurst(int samples, int rate) {
 
 // A 16 kHz mono 16-bit file of `samples` samples of KissBurst.
 inline std::vector<uint8_t> KissWave(int samples) {
-  return Riff({Chunk("fmt ", FmtBody(1, 1, 16000, 16)), Chunk("data", Pcm16(KissBurst(samples, 16000)))});
+  return belvo::formats::WriteWave16(1, 16000, KissBurst(samples, 16000));
 }
 
 inline constexpr int kSmackSamples = 10281;  // 642.6 ms at 16 kHz

@@ -198,17 +198,17 @@ TEST(WaveVoice, KeepsTheDurationAtEveryRate) {
 TEST(WaveVoice, KeepsThePitch) {
   // A second of 1 kHz: a thousand upward zero crossings after resampling.
   for (auto [rate, bits] : {std::pair{16000, 16}, std::pair{11025, 8}, std::pair{48000, 16}}) {
-    std::vector<uint8_t> data;
+    belvo::formats::ByteWriter data;
     for (int i = 0; i < rate; ++i) {
       double s = std::sin(2 * std::numbers::pi * 1000.0 * (i + 0.5) / rate);
       if (bits == 8) {
-        data.push_back(static_cast<uint8_t>(128 + std::lround(100 * s)));
+        data.U8(static_cast<uint8_t>(128 + std::lround(100 * s)));
       } else {
-        PutLe(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(20000 * s))), 2);
+        data.U16Le(static_cast<uint16_t>(static_cast<int16_t>(std::lround(20000 * s))));
       }
     }
     WaveVoice voice(Parsed(Riff({Chunk("fmt ", FmtBody(1, 1, static_cast<uint32_t>(rate), static_cast<uint16_t>(bits))),
-                                 Chunk("data", data)})));
+                                 Chunk("data", data.Bytes())})));
     std::vector<float> out = RenderAll(voice);
     int crossings = 0;
     for (size_t i = 2; i < out.size(); i += 2) crossings += out[i - 2] < 0 && out[i] >= 0;

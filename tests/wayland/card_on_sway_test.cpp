@@ -1,6 +1,10 @@
 // The card on a Wayland desktop (a private headless sway): where the heart
 // comes up and rests, with and without a panel; the clicks that reach it
 // and the ones that go through to the window beneath; its life and end.
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -18,6 +22,16 @@ constexpr int kBarHeight = 40;
 constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 // The tune, written out for the sequencer while the card runs.
 constexpr char kTuneFile[] = "bel1.TMP";
+// How long the card may take to end once its farewell is over: a sanitized
+// build checks its whole heap for leaks on the way out.
+// A sanitized build is slower to draw its bubble, too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kEndingTime = 2500ms;
+constexpr auto kBubbleTime = 1500ms;
+#else
+constexpr auto kEndingTime = 500ms;
+constexpr auto kBubbleTime = 500ms;
+#endif
 
 using Place = std::pair<int, int>;
 
@@ -155,17 +169,32 @@ TEST_F(CardOverAWindow, TakesClicksOnlyOnTheHeartsOpaquePixels) {
   Click(kCentredX + 3, kRestingY + 3, 1);
   EXPECT_TRUE(PressReachedCatcher(kCentredX + 3, kRestingY + 3)) << "the corner kept the click";
 
+  // Timed from the release; the pointer stays on the heart, below where the bubble grows.
   Click(kHeartMiddleX, kHeartMiddleY, 1);
-  auto clicked = std::chrono::steady_clock::now();
-  MoveTo(kAway.first, kAway.second);
-  std::this_thread::sleep_until(clicked + 500ms);
-  Shot grown = TakeShot();
-  KeepShot(grown, "bubble");
-  std::optional<Bubble> bubble = BubbleIn(grown);
-  ASSERT_TRUE(bubble) << "no bubble half a second after the click";
-  EXPECT_GT(bubble->box.width, 250) << "the bubble has not grown";
-  EXPECT_GT(bubble->box.height, 250);
-  EXPECT_GT(bubble->text, 300) << "no text in the bubble";
+  auto released = std::chrono::steady_clock::now();
+  std::optional<Bubble> bubble;
+  // grim takes the picture as it starts; turning it into pixels takes longer.
+  std::chrono::steady_clock::time_point shows;
+  bool showing = WaitUntil(
+      [&] {
+        shows = std::chrono::steady_clock::now();
+        bubble = BubbleIn(TakeShot());
+        return bubble && bubble->box.width * bubble->box.height > 1000;
+      },
+      3s);
+  ASSERT_TRUE(showing) << "no bubble after the click";
+  EXPECT_LT(shows - released, kBubbleTime) << "the bubble shows within half a second of the click";
+  // Its five steps take 380 ms; the last one brings the text.
+  std::optional<Shot> grown;
+  bool full = WaitUntil(
+      [&] {
+        grown = TakeShot();
+        bubble = BubbleIn(*grown);
+        return bubble && bubble->box.width > 250 && bubble->box.height > 250 && bubble->text > 300;
+      },
+      2s);
+  if (grown) KeepShot(*grown, "bubble");
+  ASSERT_TRUE(full) << "the bubble did not grow to its text";
   EXPECT_EQ(CatcherPresses().size(), 1u) << "the heart's middle let the click through";
 
   // The bubble's body, away from its text: the message window takes no clicks.
@@ -202,6 +231,19 @@ TEST_F(CardOverAWindow, TakesClicksOnlyOnTheHeartsOpaquePixels) {
 
 class CardLife : public CardOnSway {};
 
+// The compositor going away is a session's end: the card closes its
+// windows and its tune, says why on one line and ends with status 1.
+TEST_F(CardLife, ClosesWhenTheCompositorGoes) {
+  ASSERT_NO_FATAL_FAILURE(StartSway());
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForRest());
+  sway_process_->Signal(SIGTERM);
+  std::optional<Ending> ending = card_->WaitFor(5s);
+  ASSERT_TRUE(ending) << "the card runs on without its compositor";
+  EXPECT_EQ(ending->status, 1);
+  EXPECT_EQ(CardErrors(), "belvo3: lost the connection to the Wayland compositor \"" + WaylandSocket() + "\"\n");
+  EXPECT_FALSE(std::filesystem::exists(CardRuntimeFile(kTuneFile)));
+}
+
 TEST_F(CardLife, SecondCardEndsAtOnceAndRightClickClosesTheFirst) {
   ASSERT_NO_FATAL_FAILURE(StartSway());
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForRest());
@@ -220,15 +262,68 @@ TEST_F(CardLife, SecondCardEndsAtOnceAndRightClickClosesTheFirst) {
 
   Click(kHeartMiddleX, kHeartMiddleY, 3);
   auto clicked = std::chrono::steady_clock::now();
-  std::optional<Ending> ending = card_->WaitFor(6500ms);
+  std::optional<Ending> ending = card_->WaitFor(5s + kEndingTime + 1s);
   auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(ending) << "the card still runs long after the right click";
   EXPECT_EQ(ending->status, 0) << CardErrors();
   EXPECT_GT(ended - clicked, 4500ms) << "the farewell lasts 5 s";
-  EXPECT_LT(ended - clicked, 5500ms);
+  EXPECT_LT(ended - clicked, 5s + kEndingTime);
   EXPECT_FALSE(std::filesystem::exists(CardRuntimeFile(kTuneFile)));
   EXPECT_EQ(HeartPlace(TakeShot(), kWholeScreen), std::nullopt) << "the heart stays on screen";
   EXPECT_EQ(CardErrors(), "");
+}
+
+}  // namespace
+}  // namespace belvo::wayland_test
+
+namespace belvo::wayland_test {
+namespace {
+
+// Forced to X11 on a Wayland desktop the card goes through Xwayland, and
+// the compositor knows its windows as X11 ones.
+TEST_F(CardOnSway, ForcedToX11GoesThroughXwayland) {
+  ASSERT_NO_FATAL_FAILURE(StartSway({.xwayland = true}));
+  std::string display_file = sway_runtime_ + "/display";
+  // Xwayland lets in only sway's own user; the card runs as the test's.
+  std::string xhost = Tool("xhost", "x11-xserver-utils");
+  ASSERT_FALSE(xhost.empty());
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  std::string let_in = xhost + " +si:localuser:" + user->pw_name;
+  ASSERT_EQ(Sway({"exec", let_in + " && echo $DISPLAY > " + display_file}).status, 0);
+  std::string display;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        display = testing::ReadFile(display_file);
+        return display.find('\n') != std::string::npos;
+      },
+      5s))
+      << "sway tells no X display: " << testing::ReadFile(dir_.File("sway.log"));
+  display.erase(display.find('\n'));
+  ASSERT_FALSE(display.empty()) << "sway runs no Xwayland";
+
+  card_ = StartCard("card", {{"BELVO_BACKEND", "x11"}, {"DISPLAY", display}});
+  bool known = WaitUntil(
+      [&] {
+        std::string tree = Sway({"-t", "get_tree"}).output;
+        return tree.find("\"class\": \"BelvoWindow\"") != std::string::npos &&
+               tree.find("\"shell\": \"xwayland\"") != std::string::npos;
+      },
+      10s);
+  EXPECT_TRUE(known) << "no X11 window of the card in sway's tree: " << CardErrors();
+  bool shown = WaitUntil(
+      [&] {
+        Shot shot = TakeShot();
+        int reds = 0;
+        for (int y = 0; y < kScreenHeight; y += 2)
+          for (int x = 0; x < kScreenWidth; x += 2) reds += IsHeartRed(shot.At(x, y)) ? 1 : 0;
+        return reds > 1000;
+      },
+      10s);
+  EXPECT_TRUE(shown) << "the heart does not show through Xwayland";
+  KeepShot(TakeShot(), "through-xwayland");
+  EXPECT_TRUE(card_->Running());
+  EXPECT_EQ(CardErrors(), "") << "X11 on a Wayland desktop is said nothing about";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "wayland/sway_session.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -27,8 +28,8 @@ constexpr uid_t kUnprivileged = 65534;  // nobody
 
 std::string Config(const SwayOptions& options) {
   std::ostringstream config;
-  config << "output HEADLESS-1 mode " << kScreenWidth << "x" << kScreenHeight
-         << " position 0 0 bg #3060a0 solid_color\n"
+  config << "output HEADLESS-1 mode " << kScreenWidth * options.scale << "x" << kScreenHeight * options.scale
+         << " scale " << options.scale << " position 0 0 bg #3060a0 solid_color\n"
          << "default_border none\n"
          << "default_floating_border none\n"
          << "focus_follows_mouse no\n"
@@ -87,7 +88,7 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
   auto* globals = static_cast<PointerGlobals*>(data);
   if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == nullptr)
     globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+  if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 && globals->manager == nullptr)
     globals->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
 }
@@ -114,11 +115,15 @@ void SwayTest::SetUp() {
 
 void SwayTest::TearDown() {
   catcher_.reset();
+  if (pointer_ != nullptr) zwlr_virtual_pointer_v1_destroy(pointer_);
+  if (pointer_manager_ != nullptr) zwlr_virtual_pointer_manager_v1_destroy(pointer_manager_);
+  if (pointer_seat_ != nullptr) wl_seat_destroy(pointer_seat_);
+  if (pointer_registry_ != nullptr) wl_registry_destroy(pointer_registry_);
   if (pointer_connection_ != nullptr) wl_display_disconnect(pointer_connection_);
   pointer_connection_ = nullptr;
   if (sway_process_ != nullptr) {
     // sway ends its bar, its background and Xwayland when it exits itself.
-    if (sway_process_->Running()) Sway({"exit"});
+    if (sway_process_->Running()) sway_process_->Signal(SIGTERM);
     if (!sway_process_->WaitFor(5s)) ADD_FAILURE() << "sway did not exit when asked";
     sway_process_.reset();
   }
@@ -161,13 +166,15 @@ void SwayTest::StartSway(const SwayOptions& options) {
 
   pointer_connection_ = wl_display_connect(WaylandSocket().c_str());
   ASSERT_NE(pointer_connection_, nullptr) << "cannot connect to " << WaylandSocket();
-  static PointerGlobals globals;
-  globals = PointerGlobals{};
+  PointerGlobals globals;
   static const wl_registry_listener listener = {OnGlobal, OnGlobalRemove};
-  wl_registry_add_listener(wl_display_get_registry(pointer_connection_), &listener, &globals);
+  pointer_registry_ = wl_display_get_registry(pointer_connection_);
+  wl_registry_add_listener(pointer_registry_, &listener, &globals);
   ASSERT_GE(wl_display_roundtrip(pointer_connection_), 0);
-  ASSERT_TRUE(globals.seat != nullptr && globals.manager != nullptr) << "sway offers no virtual pointer";
-  zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
+  pointer_seat_ = globals.seat;
+  pointer_manager_ = globals.manager;
+  ASSERT_TRUE(pointer_seat_ != nullptr && pointer_manager_ != nullptr) << "sway offers no virtual pointer";
+  pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager_, pointer_seat_);
   ASSERT_GE(wl_display_roundtrip(pointer_connection_), 0);
   if (options.bar_height > 0) {
     // The bar is up when a window's place leaves room for it.

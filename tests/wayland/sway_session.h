@@ -27,6 +27,10 @@
 #include "support/scratch_dir.h"
 
 struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct zwlr_virtual_pointer_manager_v1;
+struct zwlr_virtual_pointer_v1;
 
 namespace belvo::wayland_test {
 
@@ -49,6 +53,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 struct SwayOptions {
   int bar_height = 0;  // a sway bar at the bottom, docked (0: none)
   bool xwayland = false;
+  int scale = 1;  // the output's scale: a mode this many times the screen's size
 };
 
 class SwayTest : public ::testing::Test {
@@ -86,7 +91,12 @@ class SwayTest : public ::testing::Test {
   std::string grim_;
   std::unique_ptr<Child> sway_process_;
   std::unique_ptr<Child> catcher_;
+  // The virtual pointer's connection and its objects.
   wl_display* pointer_connection_ = nullptr;
+  wl_registry* pointer_registry_ = nullptr;
+  wl_seat* pointer_seat_ = nullptr;
+  zwlr_virtual_pointer_manager_v1* pointer_manager_ = nullptr;
+  zwlr_virtual_pointer_v1* pointer_ = nullptr;
 };
 
 inline constexpr Rgb kCatcherColour{0x20, 0xa0, 0x40};

@@ -42,4 +42,23 @@ int ScreenPixels::CountLight(const Rect& area, const Rect& skip, int level) {
   return count;
 }
 
+std::vector<unsigned char> ScreenPixels::Rgb(const Rect& area) {
+  std::vector<unsigned char> rgb;
+  if (display_ == nullptr || area.width <= 0 || area.height <= 0) return rgb;
+  XImage* image =
+      XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
+  if (image == nullptr) return rgb;
+  rgb.reserve(static_cast<size_t>(area.width) * area.height * 3);
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      rgb.push_back(static_cast<unsigned char>(Channel(pixel, image->red_mask)));
+      rgb.push_back(static_cast<unsigned char>(Channel(pixel, image->green_mask)));
+      rgb.push_back(static_cast<unsigned char>(Channel(pixel, image->blue_mask)));
+    }
+  }
+  XDestroyImage(image);
+  return rgb;
+}
+
 }  // namespace belvo::wine

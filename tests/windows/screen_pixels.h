@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -29,6 +30,9 @@ class ScreenPixels {
   // Pixels of `area`, outside `skip`, whose red, green and blue are all at
   // least `level`: the bubble's pale fill, never the dark screen or the red heart.
   int CountLight(const Rect& area, const Rect& skip, int level = 200);
+  // The pixels of `area` as 8-bit red, green, blue, top row first; empty
+  // when the screen cannot be read.
+  std::vector<unsigned char> Rgb(const Rect& area);
 
  private:
   Display* display_ = nullptr;

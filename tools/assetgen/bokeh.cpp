@@ -15,10 +15,10 @@ constexpr std::uint32_t kMottleSeed = 17u;
 constexpr int kDiscs = 46;
 constexpr int kSparks = 14;
 
-double gaussian(double distance_sq, double radius) { return exponential(-distance_sq / (radius * radius)); }
+double Gaussian(double distance_sq, double radius) { return Exponential(-distance_sq / (radius * radius)); }
 
 // Screen blend: light adds up without ever passing white.
-Color screen(const Color& base, const Color& light, double amount) {
+Color Screen(const Color& base, const Color& light, double amount) {
   auto one = [amount](double b, double l) { return 255.0 - (255.0 - b) * (1.0 - amount * l / 255.0); };
   return {one(base.r, light.r), one(base.g, light.g), one(base.b, light.b)};
 }
@@ -26,17 +26,17 @@ Color screen(const Color& base, const Color& light, double amount) {
 // The soft light of the scene before any discs: peach above, deeper rose
 // below, a golden glow from the upper left (where the flower's light comes
 // from) and a pink one from the lower right.
-Color ambient(double x, double y, double w, double h) {
+Color Ambient(double x, double y, double w, double h) {
   const Color top{252.0, 206.0, 188.0};
   const Color bottom{214.0, 104.0, 126.0};
-  Color c = mix(top, bottom, smoothstep(-0.1, 1.1, y / h));
+  Color c = Mix(top, bottom, Smoothstep(-0.1, 1.1, y / h));
   const double gx = x - 0.24 * w, gy = y - 0.1 * h;
-  c = screen(c, Color{255.0, 214.0, 140.0}, 0.75 * gaussian(gx * gx + gy * gy, 0.42 * w));
+  c = Screen(c, Color{255.0, 214.0, 140.0}, 0.75 * Gaussian(gx * gx + gy * gy, 0.42 * w));
   const double px = x - 0.9 * w, py = y - 0.85 * h;
-  c = screen(c, Color{255.0, 150.0, 170.0}, 0.35 * gaussian(px * px + py * py, 0.4 * w));
+  c = Screen(c, Color{255.0, 150.0, 170.0}, 0.35 * Gaussian(px * px + py * py, 0.4 * w));
   // Large, faint mottling, like foliage far behind the lens.
-  const double m = layered_noise_2d(x / 90.0, y / 90.0, 3, kMottleSeed) - 0.5;
-  return scale(c, 1.0 + 0.12 * m);
+  const double m = LayeredNoise2d(x / 90.0, y / 90.0, 3, kMottleSeed) - 0.5;
+  return Scale(c, 1.0 + 0.12 * m);
 }
 
 struct Disc {
@@ -47,30 +47,30 @@ struct Disc {
 };
 
 // Out-of-focus highlights: flat discs with a slightly brighter rim and a soft edge.
-double disc_profile(double distance, double radius) {
+double DiscProfile(double distance, double radius) {
   const double edge = std::max(1.2, 0.08 * radius);
-  const double body = 1.0 - smoothstep(radius - edge, radius + edge, distance);
-  const double rim = smoothstep(0.55 * radius, radius, distance);
+  const double body = 1.0 - Smoothstep(radius - edge, radius + edge, distance);
+  const double rim = Smoothstep(0.55 * radius, radius, distance);
   return body * (0.78 + 0.22 * rim * rim);
 }
 
-Color pick_disc_color(RandomBits& random) {
+Color PickDiscColor(RandomBits& random) {
   const Color palette[] = {
       {255.0, 222.0, 150.0},  // gold
       {255.0, 240.0, 214.0},  // warm white
       {255.0, 176.0, 190.0},  // pink
       {255.0, 198.0, 160.0},  // peach
   };
-  return palette[random.next() % 4];
+  return palette[random.Next() % 4];
 }
 
 }  // namespace
 
-void paint_bokeh_backdrop(Canvas& canvas) {
+void PaintBokehBackdrop(Canvas& canvas) {
   const double w = canvas.width, h = canvas.height;
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {
-      canvas.colors[canvas.index(x, y)] = ambient(x + 0.5, y + 0.5, w, h);
+      canvas.colors[canvas.Index(x, y)] = Ambient(x + 0.5, y + 0.5, w, h);
     }
   }
 
@@ -78,14 +78,14 @@ void paint_bokeh_backdrop(Canvas& canvas) {
   std::vector<Disc> discs;
   for (int i = 0; i < kDiscs; ++i) {
     Disc d;
-    d.centre = {random.range(-20.0, w + 20.0), random.range(-20.0, h + 20.0)};
+    d.centre = {random.Range(-20.0, w + 20.0), random.Range(-20.0, h + 20.0)};
     // More discs up in the light.
-    if (d.centre.y > 0.6 * h && random.unit() < 0.5) {
-      d.centre.y = random.range(-10.0, 0.5 * h);
+    if (d.centre.y > 0.6 * h && random.Unit() < 0.5) {
+      d.centre.y = random.Range(-10.0, 0.5 * h);
     }
-    d.radius = random.range(9.0, 40.0);
-    d.strength = random.range(0.18, 0.42) * (1.0 - 0.35 * (d.radius - 9.0) / 31.0);
-    d.color = pick_disc_color(random);
+    d.radius = random.Range(9.0, 40.0);
+    d.strength = random.Range(0.18, 0.42) * (1.0 - 0.35 * (d.radius - 9.0) / 31.0);
+    d.color = PickDiscColor(random);
     discs.push_back(d);
   }
   for (const Disc& d : discs) {
@@ -96,10 +96,10 @@ void paint_bokeh_backdrop(Canvas& canvas) {
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         const double dx = x + 0.5 - d.centre.x, dy = y + 0.5 - d.centre.y;
-        const double k = disc_profile(std::sqrt(dx * dx + dy * dy), d.radius);
+        const double k = DiscProfile(std::sqrt(dx * dx + dy * dy), d.radius);
         if (k > 0.0) {
-          Color& c = canvas.colors[canvas.index(x, y)];
-          c = screen(c, d.color, d.strength * k);
+          Color& c = canvas.colors[canvas.Index(x, y)];
+          c = Screen(c, d.color, d.strength * k);
         }
       }
     }
@@ -107,9 +107,9 @@ void paint_bokeh_backdrop(Canvas& canvas) {
 
   // Small golden sparks with a glow around them, mostly in the upper half.
   for (int i = 0; i < kSparks; ++i) {
-    const Vec2 centre{random.range(10.0, w - 10.0), random.range(10.0, 0.75 * h)};
-    const double core = random.range(1.6, 3.2);
-    const double glow = core * random.range(4.0, 6.5);
+    const Vec2 centre{random.Range(10.0, w - 10.0), random.Range(10.0, 0.75 * h)};
+    const double core = random.Range(1.6, 3.2);
+    const double glow = core * random.Range(4.0, 6.5);
     const double reach = 3.0 * glow;
     const int x0 = std::max(0, static_cast<int>(centre.x - reach));
     const int x1 = std::min(canvas.width - 1, static_cast<int>(centre.x + reach));
@@ -119,9 +119,9 @@ void paint_bokeh_backdrop(Canvas& canvas) {
       for (int x = x0; x <= x1; ++x) {
         const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
         const double d2 = dx * dx + dy * dy;
-        const double k = std::min(1.0, 0.9 * gaussian(d2, core) + 0.45 * gaussian(d2, glow));
-        Color& c = canvas.colors[canvas.index(x, y)];
-        c = screen(c, Color{255.0, 232.0, 170.0}, k);
+        const double k = std::min(1.0, 0.9 * Gaussian(d2, core) + 0.45 * Gaussian(d2, glow));
+        Color& c = canvas.colors[canvas.Index(x, y)];
+        c = Screen(c, Color{255.0, 232.0, 170.0}, k);
       }
     }
   }

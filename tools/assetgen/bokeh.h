@@ -6,6 +6,6 @@
 
 namespace assetgen {
 
-void paint_bokeh_backdrop(Canvas& canvas);
+void PaintBokehBackdrop(Canvas& canvas);
 
 }  // namespace assetgen

@@ -40,7 +40,7 @@ constexpr double kPuffRadius = 32.0;
 constexpr double kPuffInset = 12.0;  // puffs reach kPuffRadius - kPuffInset beyond the core
 constexpr double kCreaseSoftness = 7.0;
 
-double rounded_rect_distance(Vec2 p) {
+double RoundedRectDistance(Vec2 p) {
   const double qx = std::fabs(p.x - kBodyCentre.x) - (kCoreHalfWidth - kCoreCorner);
   const double qy = std::fabs(p.y - kBodyCentre.y) - (kCoreHalfHeight - kCoreCorner);
   const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
@@ -49,7 +49,7 @@ double rounded_rect_distance(Vec2 p) {
 
 // Point at arc length `s` along the core's outline, clockwise from the top
 // centre, moved `inset` towards the inside.
-Vec2 core_point(double s, double inset) {
+Vec2 CorePoint(double s, double inset) {
   const double straight_x = 2.0 * (kCoreHalfWidth - kCoreCorner);
   const double straight_y = 2.0 * (kCoreHalfHeight - kCoreCorner);
   const double arc = 0.5 * kPi * kCoreCorner;
@@ -75,7 +75,7 @@ Vec2 core_point(double s, double inset) {
       Vec2 local;
       if (piece.is_arc) {
         const double angle = piece.start_angle + 0.5 * kPi * s / piece.length;
-        local = {piece.from.x + r * cosine(angle), piece.from.y + r * sine(angle)};
+        local = {piece.from.x + r * Cosine(angle), piece.from.y + r * Sine(angle)};
       } else {
         local = {piece.from.x + piece.direction.x * s, piece.from.y + piece.direction.y * s};
       }
@@ -86,29 +86,29 @@ Vec2 core_point(double s, double inset) {
   return {kBodyCentre.x, kBodyCentre.y - kCoreHalfHeight + inset};
 }
 
-double perimeter() {
+double Perimeter() {
   return 4.0 * (kCoreHalfWidth - kCoreCorner) + 4.0 * (kCoreHalfHeight - kCoreCorner) + 2.0 * kPi * kCoreCorner;
 }
 
 // Polynomial smooth minimum: equals min() away from the seam, rounds it within k.
-double smooth_min(double a, double b, double k) {
-  const double h = clamp01(0.5 + 0.5 * (b - a) / k);
-  return mix(b, a, h) - k * h * (1.0 - h);
+double SmoothMin(double a, double b, double k) {
+  const double h = Clamp01(0.5 + 0.5 * (b - a) / k);
+  return Mix(b, a, h) - k * h * (1.0 - h);
 }
 
 class Cloud {
  public:
   Cloud() {
     for (int i = 0; i < kPuffs; ++i) {
-      puffs_[i] = core_point(perimeter() * i / kPuffs, kPuffInset);
+      puffs_[i] = CorePoint(Perimeter() * i / kPuffs, kPuffInset);
     }
   }
-  // Signed distance (negative inside), exact away from the creases.
-  double distance(Vec2 p) const {
-    double d = rounded_rect_distance(p);
+  // Signed Distance (negative inside), exact away from the creases.
+  double Distance(Vec2 p) const {
+    double d = RoundedRectDistance(p);
     for (const Vec2& c : puffs_) {
       const double dx = p.x - c.x, dy = p.y - c.y;
-      d = smooth_min(d, std::sqrt(dx * dx + dy * dy) - kPuffRadius, kCreaseSoftness);
+      d = SmoothMin(d, std::sqrt(dx * dx + dy * dy) - kPuffRadius, kCreaseSoftness);
     }
     return d;
   }
@@ -124,40 +124,40 @@ struct BubbleShade {
 
 // Fill for every part of the bubble. depth: pixels inside the edge;
 // t: 0 at the top of the part to 1 at its bottom.
-BubbleShade shade_bubble(double depth, double t) {
-  const double coverage = clamp01(0.5 + depth);
+BubbleShade ShadeBubble(double depth, double t) {
+  const double coverage = Clamp01(0.5 + depth);
   const Color top{255.0, 254.0, 252.0};
   const Color bottom{255.0, 250.0, 248.0};
   const Color blush{252.0, 236.0, 241.0};
   const Color rim_color{214.0, 178.0, 192.0};
 
   // A faint pink glow just inside the edge, then the thin rim itself.
-  const double glow = 1.0 - smoothstep(0.0, 11.0, depth);
-  const double rim = 1.0 - smoothstep(0.7, 2.8, depth);
-  Color color = mix(top, bottom, clamp01(t));
-  color = mix(color, blush, 0.6 * glow * glow);
-  color = mix(color, rim_color, 0.85 * rim);
+  const double glow = 1.0 - Smoothstep(0.0, 11.0, depth);
+  const double rim = 1.0 - Smoothstep(0.7, 2.8, depth);
+  Color color = Mix(top, bottom, Clamp01(t));
+  color = Mix(color, blush, 0.6 * glow * glow);
+  color = Mix(color, rim_color, 0.85 * rim);
 
-  const double body_alpha = mix(247.0, 236.0, clamp01(t));
-  return {color, coverage * mix(body_alpha, 212.0, rim)};
+  const double body_alpha = Mix(247.0, 236.0, Clamp01(t));
+  return {color, coverage * Mix(body_alpha, 212.0, rim)};
 }
 
-Pixel to_pixel(const BubbleShade& shade) {
+Pixel ToPixel(const BubbleShade& shade) {
   Pixel p;
-  p.a = to_byte(shade.alpha);
+  p.a = ToByte(shade.alpha);
   if (p.a == 0) {
     p.r = p.g = p.b = 255;  // keep a white under transparent pixels
     return p;
   }
-  p.r = to_byte(shade.color.r);
-  p.g = to_byte(shade.color.g);
-  p.b = to_byte(shade.color.b);
+  p.r = ToByte(shade.color.r);
+  p.g = ToByte(shade.color.g);
+  p.b = ToByte(shade.color.b);
   return p;
 }
 
 }  // namespace
 
-Image render_bubble() {
+Image RenderBubble() {
   Image image(kBubbleWidth, kBubbleHeight);
   for (Pixel& p : image.pixels) {
     p = {255, 255, 255, 0};
@@ -166,8 +166,8 @@ Image render_bubble() {
   const Cloud cloud;
   for (int y = 0; y < kBodyRowLimit; ++y) {
     for (int x = 0; x < kBubbleWidth; ++x) {
-      const double depth = -cloud.distance({x + 0.5, y + 0.5});
-      image.at(x, y) = to_pixel(shade_bubble(depth, y / static_cast<double>(kBodyRowLimit - 1)));
+      const double depth = -cloud.Distance({x + 0.5, y + 0.5});
+      image.At(x, y) = ToPixel(ShadeBubble(depth, y / static_cast<double>(kBodyRowLimit - 1)));
     }
   }
 
@@ -181,7 +181,7 @@ Image render_bubble() {
         const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
         const double depth = radius - std::sqrt(dx * dx + dy * dy);
         const double t = (y + 0.5 - (cy - radius)) / (2.0 * radius);
-        image.at(x, y) = to_pixel(shade_bubble(depth, t));
+        image.At(x, y) = ToPixel(ShadeBubble(depth, t));
       }
     }
   }

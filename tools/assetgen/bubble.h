@@ -9,6 +9,6 @@ namespace assetgen {
 inline constexpr int kBubbleWidth = 365;
 inline constexpr int kBubbleHeight = 362;
 
-Image render_bubble();
+Image RenderBubble();
 
 }  // namespace assetgen

@@ -19,13 +19,13 @@ struct Canvas {
 
   Canvas(int w, int h)
       : width(w), height(h), colors(static_cast<std::size_t>(w) * h), solid(static_cast<std::size_t>(w) * h, 0.0) {}
-  std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+  std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
 
   // Opaque picture, rounded to bytes.
-  Image to_image() const {
+  Image ToImage() const {
     Image image(width, height);
     for (std::size_t i = 0; i < colors.size(); ++i) {
-      image.pixels[i] = {to_byte(colors[i].b), to_byte(colors[i].g), to_byte(colors[i].r), 255};
+      image.pixels[i] = {ToByte(colors[i].b), ToByte(colors[i].g), ToByte(colors[i].r), 255};
     }
     return image;
   }

@@ -14,6 +14,6 @@ struct FallenPetal {
   double softness = 1;  // edge blur in px; out of focus the further from the flower
 };
 
-void paint_fallen_petal(Canvas& canvas, const FallenPetal& petal);
+void PaintFallenPetal(Canvas& canvas, const FallenPetal& petal);
 
 }  // namespace assetgen

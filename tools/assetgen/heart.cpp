@@ -15,9 +15,9 @@ namespace {
 constexpr int kOutlineVertices = 1536;
 constexpr double kTipWidening = 7.0;
 
-Vec2 curve_point(double t) {
-  const double s = sine(t);
-  const double c = cosine(t);
+Vec2 CurvePoint(double t) {
+  const double s = Sine(t);
+  const double c = Cosine(t);
   const double c2 = c * c;
   const double cos2 = 2.0 * c2 - 1.0;
   const double cos3 = (4.0 * c2 - 3.0) * c;
@@ -27,12 +27,12 @@ Vec2 curve_point(double t) {
   return {16.0 * s * s * s + tip, 13.0 * c - 5.0 * cos2 - 2.0 * cos3 - cos4};
 }
 
-const std::vector<Vec2>& curve_vertices() {
+const std::vector<Vec2>& CurveVertices() {
   static const std::vector<Vec2> vertices = [] {
     std::vector<Vec2> v;
     v.reserve(kOutlineVertices);
     for (int k = 0; k < kOutlineVertices; ++k) {
-      v.push_back(curve_point(2.0 * kPi * k / kOutlineVertices));
+      v.push_back(CurvePoint(2.0 * kPi * k / kOutlineVertices));
     }
     return v;
   }();
@@ -43,10 +43,10 @@ struct Bounds {
   double half_width, top, bottom;  // the curve is symmetric about x = 0
 };
 
-const Bounds& curve_bounds() {
+const Bounds& CurveBounds() {
   static const Bounds bounds = [] {
-    Bounds b{0.0, curve_vertices()[0].y, curve_vertices()[0].y};
-    for (const Vec2& v : curve_vertices()) {
+    Bounds b{0.0, CurveVertices()[0].y, CurveVertices()[0].y};
+    for (const Vec2& v : CurveVertices()) {
       b.half_width = std::max(b.half_width, std::fabs(v.x));
       b.top = std::max(b.top, v.y);
       b.bottom = std::min(b.bottom, v.y);
@@ -62,15 +62,15 @@ struct CurveFrame {
   Vec2 origin;   // pixel position of curve (0, 0)
 
   explicit CurveFrame(const HeartPlacement& placement) {
-    scale = placement.width / (2.0 * curve_bounds().half_width);
-    const double middle_y = 0.5 * (curve_bounds().top + curve_bounds().bottom);
+    scale = placement.width / (2.0 * CurveBounds().half_width);
+    const double middle_y = 0.5 * (CurveBounds().top + CurveBounds().bottom);
     origin = {placement.centre.x, placement.centre.y + middle_y * scale};
   }
-  Vec2 to_pixel(Vec2 c) const { return {origin.x + c.x * scale, origin.y - c.y * scale}; }
-  Vec2 to_curve(Vec2 p) const { return {(p.x - origin.x) / scale, (origin.y - p.y) / scale}; }
+  Vec2 ToPixel(Vec2 c) const { return {origin.x + c.x * scale, origin.y - c.y * scale}; }
+  Vec2 ToCurve(Vec2 p) const { return {(p.x - origin.x) / scale, (origin.y - p.y) / scale}; }
 };
 
-double power(double base, int exponent) {
+double Power(double base, int exponent) {
   double result = 1.0;
   for (int i = 0; i < exponent; ++i) {
     result *= base;
@@ -83,9 +83,9 @@ double power(double base, int exponent) {
 // R^2 - r^2), and take sqrt(h) as the height, a hemisphere for a disc.
 // Smooth everywhere inside, unlike anything built from edge distances.
 // Fixed sweep count and order keep it reproducible.
-std::vector<double> inflate(const std::vector<double>& depth_px, int w, int h) {
+std::vector<double> Inflate(const std::vector<double>& depth_px, int w, int h) {
   const int n = std::max(w, h);
-  const double omega = 2.0 / (1.0 + sine(kPi / n));  // optimal SOR factor for an n-wide grid
+  const double omega = 2.0 / (1.0 + Sine(kPi / n));  // optimal SOR factor for an n-wide grid
   const int sweeps = 3 * n;
   std::vector<double> u(depth_px.size(), 0.0);
   for (int sweep = 0; sweep < sweeps; ++sweep) {
@@ -116,44 +116,44 @@ struct Normal {
 
 // Colour of the heart at a point `c` in curve units. depth: curve units inside
 // the outline (negative outside); n: surface normal.
-Color shade_heart(Vec2 c, double depth, const Normal& n, double glow) {
+Color ShadeHeart(Vec2 c, double depth, const Normal& n, double glow) {
   // Body: light cherry at the upper left to deep crimson at the tip.
   const Color light{250.0, 78.0, 96.0};
   const Color middle{222.0, 20.0, 50.0};
   const Color deep{138.0, 4.0, 30.0};
-  const double along = clamp01(0.5 - 0.034 * c.y + 0.012 * c.x);
+  const double along = Clamp01(0.5 - 0.034 * c.y + 0.012 * c.x);
   Color color =
-      along < 0.45 ? mix(light, middle, smoothstep(0.0, 0.45, along)) : mix(middle, deep, smoothstep(0.45, 1.0, along));
+      along < 0.45 ? Mix(light, middle, Smoothstep(0.0, 0.45, along)) : Mix(middle, deep, Smoothstep(0.45, 1.0, along));
 
   // Lit from the upper left and a little in front.
   const double l_len = std::sqrt(0.45 * 0.45 + 0.6 * 0.6 + 0.66 * 0.66);
   const double lx = -0.45 / l_len, ly = -0.6 / l_len, lz = 0.66 / l_len;
   const double lambert = std::max(0.0, n.x * lx + n.y * ly + n.z * lz);
-  color = scale(color, 0.7 + 0.42 * lambert);
+  color = Scale(color, 0.7 + 0.42 * lambert);
 
   // A darker rim all around, strongest right at the edge.
   const double inside = std::max(depth, 0.0);
-  const double rim = 1.0 - smoothstep(0.0, 1.6, inside);
-  color = mix(color, scale(deep, 0.75), 0.4 * rim * rim);
+  const double rim = 1.0 - Smoothstep(0.0, 1.6, inside);
+  color = Mix(color, Scale(deep, 0.75), 0.4 * rim * rim);
 
   // Specular: a broad soft bloom plus a tighter gloss, strongest on the
   // left lobe (the light sits up there), kept off the very edge.
   const double hz = lz + 1.0;
   const double h_len = std::sqrt(lx * lx + ly * ly + hz * hz);
   const double n_dot_h = std::max(0.0, (n.x * lx + n.y * ly + n.z * hz) / h_len);
-  const double left_lobe = mix(0.35, 1.0, 1.0 - smoothstep(-6.0, 4.0, c.x));
-  const double keep_in = smoothstep(0.3, 1.4, inside);
-  const double bloom = power(n_dot_h, 10);
-  const double gloss = smoothstep(0.962, 0.998, n_dot_h);
+  const double left_lobe = Mix(0.35, 1.0, 1.0 - Smoothstep(-6.0, 4.0, c.x));
+  const double keep_in = Smoothstep(0.3, 1.4, inside);
+  const double bloom = Power(n_dot_h, 10);
+  const double gloss = Smoothstep(0.962, 0.998, n_dot_h);
   const double white = std::min(1.0, (0.32 * bloom + 0.8 * gloss) * left_lobe * keep_in);
 
   // Light bounced back from below catches the lower-right rim.
   const double turned = 1.0 - n.z;
-  const double facing = clamp01(0.6 * n.x + 0.8 * n.y);
+  const double facing = Clamp01(0.6 * n.x + 0.8 * n.y);
   const double bounce = turned * turned * facing * keep_in;
 
-  color = mix(color, Color{255.0, 110.0, 130.0}, 0.35 * bounce);
-  color = mix(color, Color{255.0, 250.0, 252.0}, white);
+  color = Mix(color, Color{255.0, 110.0, 130.0}, 0.35 * bounce);
+  color = Mix(color, Color{255.0, 250.0, 252.0}, white);
 
   // The beat frame: a touch brighter and warmer.
   return {color.r * (1.0 + 0.07 * glow) + 10.0 * glow, color.g * (1.0 + 0.08 * glow) + 3.0 * glow,
@@ -162,29 +162,29 @@ Color shade_heart(Vec2 c, double depth, const Normal& n, double glow) {
 
 }  // namespace
 
-double heart_height_for_width(double width) {
-  const Bounds& b = curve_bounds();
+double HeartHeightForWidth(double width) {
+  const Bounds& b = CurveBounds();
   return width * (b.top - b.bottom) / (2.0 * b.half_width);
 }
 
-Outline heart_outline(const HeartPlacement& placement) {
+Outline HeartOutline(const HeartPlacement& placement) {
   const CurveFrame frame(placement);
   std::vector<Vec2> pixels;
-  pixels.reserve(curve_vertices().size());
-  for (const Vec2& v : curve_vertices()) {
-    pixels.push_back(frame.to_pixel(v));
+  pixels.reserve(CurveVertices().size());
+  for (const Vec2& v : CurveVertices()) {
+    pixels.push_back(frame.ToPixel(v));
   }
   return Outline(std::move(pixels), std::max(4.0, placement.width / 24.0));
 }
 
-Image render_heart(int frame_width, int frame_height, const HeartLook& look) {
+Image RenderHeart(int frame_width, int frame_height, const HeartLook& look) {
   HeartPlacement placement{{0.5 * frame_width, 0.5 * frame_height}, look.width};
   if (look.snap_top) {
-    const double height = heart_height_for_width(look.width);
+    const double height = HeartHeightForWidth(look.width);
     placement.centre.y = std::floor(0.5 * (frame_height - height) + 0.5) + 0.5 * height;
   }
   const CurveFrame frame(placement);
-  const Outline outline = heart_outline(placement);
+  const Outline outline = HeartOutline(placement);
   const double reach = 10.0 * frame.scale + 2.0;  // deeper than the surface profile reaches
 
   const int w = frame_width, h = frame_height;
@@ -193,10 +193,10 @@ Image render_heart(int frame_width, int frame_height, const HeartLook& look) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      depth_px[i] = -outline.signed_distance({x + 0.5, y + 0.5}, reach);
+      depth_px[i] = -outline.SignedDistance({x + 0.5, y + 0.5}, reach);
     }
   }
-  std::vector<double> height = inflate(depth_px, w, h);
+  std::vector<double> height = Inflate(depth_px, w, h);
   for (double& v : height) {
     v *= kHeightScale;
   }
@@ -214,16 +214,16 @@ Image render_heart(int frame_width, int frame_height, const HeartLook& look) {
       const double len = std::sqrt(gx * gx + gy * gy + 1.0);
       const Normal n{-gx / len, -gy / len, 1.0 / len};
 
-      const Vec2 c = frame.to_curve({x + 0.5, y + 0.5});
-      const Color color = shade_heart(c, depth_px[i] / frame.scale, n, look.glow);
-      Pixel& px = image.at(x, y);
-      px.a = to_byte(255.0 * clamp01(0.5 + depth_px[i] / look.edge_softness));
+      const Vec2 c = frame.ToCurve({x + 0.5, y + 0.5});
+      const Color color = ShadeHeart(c, depth_px[i] / frame.scale, n, look.glow);
+      Pixel& px = image.At(x, y);
+      px.a = ToByte(255.0 * Clamp01(0.5 + depth_px[i] / look.edge_softness));
       if (px.a == 0 && look.clear_hidden_color) {
         continue;
       }
-      px.r = to_byte(color.r);
-      px.g = to_byte(color.g);
-      px.b = to_byte(color.b);
+      px.r = ToByte(color.r);
+      px.g = ToByte(color.g);
+      px.b = ToByte(color.b);
     }
   }
   return image;

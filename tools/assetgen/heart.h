@@ -14,10 +14,10 @@ struct HeartPlacement {
 };
 
 // Height of the heart for a given width (the classic curve is a bit wider than tall).
-double heart_height_for_width(double width);
+double HeartHeightForWidth(double width);
 
 // The heart's outline in picture coordinates.
-Outline heart_outline(const HeartPlacement& placement);
+Outline HeartOutline(const HeartPlacement& placement);
 
 struct HeartLook {
   double width = 0.0;               // heart width in pixels, centred in the frame
@@ -27,6 +27,6 @@ struct HeartLook {
   bool snap_top = false;            // put the lobes' top on a pixel boundary (crisper small icons)
 };
 
-Image render_heart(int frame_width, int frame_height, const HeartLook& look);
+Image RenderHeart(int frame_width, int frame_height, const HeartLook& look);
 
 }  // namespace assetgen

@@ -1,71 +1,57 @@
 #include "assetgen/icon.h"
 
 #include "assetgen/bmp_writer.h"
-#include "assetgen/byte_writer.h"
+#include "assetgen/heart.h"
+#include "formats/dib.h"
+#include "formats/icon.h"
 
 namespace assetgen {
 
 namespace {
 
-constexpr std::uint32_t kDirectorySize = 6;
-constexpr std::uint32_t kEntrySize = 16;
-
-std::uint32_t mask_stride(int width) { return static_cast<std::uint32_t>((width + 31) / 32 * 4); }
-
 // One icon image: header with doubled height (XOR + AND halves), the BGRA
 // pixels, then the 1-bit mask that older renderers use (1 = transparent).
-std::vector<std::uint8_t> encode_icon_dib(const Image& image) {
+std::vector<std::uint8_t> EncodeIconDib(const Image& image) {
   const std::uint32_t xor_bytes = 4u * static_cast<std::uint32_t>(image.width * image.height);
-  const std::uint32_t stride = mask_stride(image.width);
+  const auto stride = static_cast<std::uint32_t>(belvo::formats::DibRowStride(image.width, 1));
   const std::uint32_t and_bytes = stride * static_cast<std::uint32_t>(image.height);
 
-  ByteWriter out;
-  write_info_header(out, {image.width, 2 * image.height, 32, xor_bytes + and_bytes, 0, 0});
-  write_bgra_rows_bottom_up(out, image);
+  belvo::formats::ByteWriter out;
+  belvo::formats::WriteDibHeader(
+      out,
+      {.width = image.width, .height = 2 * image.height, .bits_per_pixel = 32, .image_size = xor_bytes + and_bytes});
+  WriteBgraRowsBottomUp(out, image);
   for (int y = image.height - 1; y >= 0; --y) {
     for (std::uint32_t byte = 0; byte < stride; ++byte) {
       std::uint8_t bits = 0;
       for (int bit = 0; bit < 8; ++bit) {
         const int x = static_cast<int>(byte) * 8 + bit;
-        if (x < image.width && image.at(x, y).a == 0) {
+        if (x < image.width && image.At(x, y).a == 0) {
           bits = static_cast<std::uint8_t>(bits | (0x80u >> bit));
         }
       }
-      out.u8(bits);
+      out.U8(bits);
     }
   }
-  return out.bytes();
+  return out.Take();
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_ico(const std::vector<Image>& images) {
-  std::vector<std::vector<std::uint8_t>> dibs;
-  for (const Image& image : images) {
-    dibs.push_back(encode_icon_dib(image));
-  }
+Image RenderIcon(int size) {
+  // Edge to edge with the top on a pixel boundary: at 16 px every pixel counts.
+  const HeartLook look{.width = static_cast<double>(size), .clear_hidden_color = true, .snap_top = true};
+  return RenderHeart(size, size, look);
+}
 
-  ByteWriter out;
-  out.u16(0);  // reserved
-  out.u16(1);  // icon (not cursor)
-  out.u16(static_cast<std::uint16_t>(images.size()));
-  std::uint32_t offset = kDirectorySize + kEntrySize * static_cast<std::uint32_t>(images.size());
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    // A stored width/height of 0 means 256.
-    out.u8(static_cast<std::uint8_t>(images[i].width & 0xFF));
-    out.u8(static_cast<std::uint8_t>(images[i].height & 0xFF));
-    out.u8(0);    // no palette
-    out.u8(0);    // reserved
-    out.u16(1);   // planes
-    out.u16(32);  // bits per pixel
-    out.u32(static_cast<std::uint32_t>(dibs[i].size()));
-    out.u32(offset);
-    offset += static_cast<std::uint32_t>(dibs[i].size());
+std::vector<std::uint8_t> EncodeIco(const std::vector<Image>& images) {
+  std::vector<std::vector<std::uint8_t>> dibs;
+  std::vector<std::pair<int, int>> sizes;
+  for (const Image& image : images) {
+    dibs.push_back(EncodeIconDib(image));
+    sizes.emplace_back(image.width, image.height);
   }
-  for (const auto& dib : dibs) {
-    out.append(dib);
-  }
-  return out.bytes();
+  return belvo::formats::WriteIconFile(dibs, sizes);
 }
 
 }  // namespace assetgen

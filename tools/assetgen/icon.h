@@ -8,7 +8,10 @@
 
 namespace assetgen {
 
+// The card's heart as an icon image of `size` by `size` pixels, drawn at that size.
+Image RenderIcon(int size);
+
 // Images are stored in the order given; each must be square and at most 256 px.
-std::vector<std::uint8_t> encode_ico(const std::vector<Image>& images);
+std::vector<std::uint8_t> EncodeIco(const std::vector<Image>& images);
 
 }  // namespace assetgen

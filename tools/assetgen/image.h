@@ -21,8 +21,8 @@ struct Image {
   std::vector<Pixel> pixels;
 
   Image(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h) {}
-  Pixel& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-  const Pixel& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  Pixel& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  const Pixel& At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
 // One byte per pixel; row 0 is the top row.
@@ -32,8 +32,8 @@ struct GreyImage {
   std::vector<std::uint8_t> values;
 
   GreyImage(int w, int h) : width(w), height(h), values(static_cast<std::size_t>(w) * h) {}
-  std::uint8_t& at(int x, int y) { return values[static_cast<std::size_t>(y) * width + x]; }
-  std::uint8_t at(int x, int y) const { return values[static_cast<std::size_t>(y) * width + x]; }
+  std::uint8_t& At(int x, int y) { return values[static_cast<std::size_t>(y) * width + x]; }
+  std::uint8_t At(int x, int y) const { return values[static_cast<std::size_t>(y) * width + x]; }
 };
 
 }  // namespace assetgen

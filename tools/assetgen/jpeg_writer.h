@@ -1,6 +1,4 @@
-// Baseline JFIF 1.02 encoding through libjpeg: YCbCr at full resolution in
-// every channel, integer DCT and fixed tables, so one library version
-// always gives the same bytes.
+// The photo as baseline JFIF 1.02 at 96 dpi (formats/jpeg_writer.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +9,6 @@
 namespace assetgen {
 
 // Alpha is ignored. quality: 1..100, as libjpeg reads it.
-std::vector<std::uint8_t> encode_jpeg(const Image& image, int quality);
+std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality);
 
 }  // namespace assetgen

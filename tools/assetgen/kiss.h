@@ -11,6 +11,6 @@ inline constexpr std::uint32_t kKissSampleRate = 16000;
 inline constexpr int kKissSamples = 10281;
 
 // Mono 16-bit samples, peaking at about -3 dBFS.
-std::vector<std::int16_t> render_kiss();
+std::vector<std::int16_t> RenderKiss();
 
 }  // namespace assetgen

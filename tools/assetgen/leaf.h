@@ -13,6 +13,6 @@ struct LeafPlacement {
   double bend = 0;  // sideways curl of the tip, as a fraction of the length
 };
 
-void paint_leaf(Canvas& canvas, const LeafPlacement& leaf);
+void PaintLeaf(Canvas& canvas, const LeafPlacement& leaf);
 
 }  // namespace assetgen

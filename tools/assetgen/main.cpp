@@ -1,14 +1,21 @@
 // assetgen OUTDIR: writes the card's bitmaps, icon, photo, kiss and tune. The output is
 // byte-for-byte reproducible so the committed copies can be checked.
+// assetgen --theme-icons OUT.ico: the icon at every size of the desktop's icon theme.
+// assetgen --card-photo FILE.png: the photo of the example card with a photo
+// of its own (examples/cards/roses).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "assetgen/bmp_writer.h"
 #include "assetgen/bubble.h"
+#include "assetgen/card_photo.h"
 #include "assetgen/heart.h"
 #include "assetgen/icon.h"
 #include "assetgen/jpeg_writer.h"
@@ -17,6 +24,7 @@
 #include "assetgen/melody.h"
 #include "assetgen/photo.h"
 #include "assetgen/wav_writer.h"
+#include "formats/png.h"
 
 namespace {
 
@@ -27,7 +35,7 @@ constexpr double kBeatGrowth = 1.07;   // the beat frame is this much larger
 constexpr double kEdgeSoftness = 1.4;  // px; a little softer than a plain 1 px ramp
 constexpr int kPhotoQuality = 90;
 
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -38,21 +46,36 @@ bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_
   return true;
 }
 
-std::vector<assetgen::Image> icon_images() {
+// The icon sizes: those built into the card, and those of the desktop's icon theme.
+std::vector<assetgen::Image> IconImages(std::initializer_list<int> sizes) {
   std::vector<assetgen::Image> images;
-  for (int size : {48, 32, 16}) {
-    // Edge to edge with the top on a pixel boundary: at 16 px every pixel counts.
-    const assetgen::HeartLook look{.width = static_cast<double>(size), .clear_hidden_color = true, .snap_top = true};
-    images.push_back(assetgen::render_heart(size, size, look));
-  }
+  for (int size : sizes) images.push_back(assetgen::RenderIcon(size));
   return images;
+}
+
+// Through the layer's PNG writer, the one the screen shots use.
+int WriteCardPhoto(const char* path) {
+  const assetgen::Image photo = assetgen::RenderCardPhoto();
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(photo.pixels.size() * 3);
+  for (const assetgen::Pixel& p : photo.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
+  std::string error;
+  if (!belvo::formats::WritePng(path, photo.width, photo.height, belvo::formats::PngPixels::kRgb, rgb, error)) {
+    std::fprintf(stderr, "assetgen: cannot write %s: %s\n", path, error.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The theme's icons are drawn at each of their sizes, never scaled from a smaller one.
+  if (argc == 3 && std::string_view(argv[1]) == "--theme-icons")
+    return WriteFile(argv[2], assetgen::EncodeIco(IconImages({256, 128, 64, 48, 32, 16}))) ? 0 : 1;
+  if (argc == 3 && std::string_view(argv[1]) == "--card-photo") return WriteCardPhoto(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: assetgen OUTDIR\n");
+    std::fprintf(stderr, "usage: assetgen OUTDIR\n       assetgen --theme-icons OUT.ico\n       assetgen --card-photo FILE.png\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
@@ -66,16 +89,16 @@ int main(int argc, char** argv) {
   using namespace assetgen;
   const HeartLook resting{.width = kHeartWidth, .edge_softness = kEdgeSoftness};
   const HeartLook beating{.width = kHeartWidth * kBeatGrowth, .glow = 1.0, .edge_softness = kEdgeSoftness};
-  const Image rest = render_heart(kArtworkWidth, kArtworkHeight, resting);
-  const Image beat = render_heart(kArtworkWidth, kArtworkHeight, beating);
+  const Image rest = RenderHeart(kArtworkWidth, kArtworkHeight, resting);
+  const Image beat = RenderHeart(kArtworkWidth, kArtworkHeight, beating);
 
-  const bool ok = write_file(dir / "image1.bmp", encode_bmp32(rest)) &&
-                  write_file(dir / "image2.bmp", encode_bmp32(beat)) &&
-                  write_file(dir / "image3.bmp", encode_bmp32(render_bubble())) &&
-                  write_file(dir / "photomask.bmp", encode_bmp8_grey(render_photo_mask())) &&
-                  write_file(dir / "main.ico", encode_ico(icon_images())) &&
-                  write_file(dir / "photo.jpg", encode_jpeg(render_photo(), kPhotoQuality)) &&
-                  write_file(dir / "kiss.wav", encode_wav_mono16(render_kiss(), kKissSampleRate)) &&
-                  write_file(dir / "melody.mid", render_melody());
+  const bool ok = WriteFile(dir / "image1.bmp", EncodeBmp32(rest)) &&
+                  WriteFile(dir / "image2.bmp", EncodeBmp32(beat)) &&
+                  WriteFile(dir / "image3.bmp", EncodeBmp32(RenderBubble())) &&
+                  WriteFile(dir / "photomask.bmp", EncodeBmp8Grey(RenderPhotoMask())) &&
+                  WriteFile(dir / "main.ico", EncodeIco(IconImages({48, 32, 16}))) &&
+                  WriteFile(dir / "photo.jpg", EncodeJpeg(RenderPhoto(), kPhotoQuality)) &&
+                  WriteFile(dir / "kiss.wav", EncodeWavMono16(RenderKiss(), kKissSampleRate)) &&
+                  WriteFile(dir / "melody.mid", RenderMelody());
   return ok ? 0 : 1;
 }

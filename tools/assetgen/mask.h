@@ -9,6 +9,6 @@ namespace assetgen {
 inline constexpr int kPhotoMaskWidth = 500;
 inline constexpr int kPhotoMaskHeight = 436;
 
-GreyImage render_photo_mask();
+GreyImage RenderPhotoMask();
 
 }  // namespace assetgen

@@ -60,7 +60,7 @@ const Part kParts[] = {
   std::exit(1);
 }
 
-std::uint8_t midi_note(const std::string& name) {
+std::uint8_t MidiNote(const std::string& name) {
   static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
   if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') fail("bad note " + name);
   int semitone = kSemitones[name[0] - 'A'];
@@ -78,11 +78,11 @@ std::uint8_t midi_note(const std::string& name) {
   return static_cast<std::uint8_t>(note);
 }
 
-MidiEvent channel_message(std::uint32_t tick, std::uint8_t status, std::uint8_t a, std::uint8_t b) {
+MidiEvent ChannelMessage(std::uint32_t tick, std::uint8_t status, std::uint8_t a, std::uint8_t b) {
   return {tick, {status, a, b}};
 }
 
-MidiTrack part_track(const Part& part, std::uint8_t channel) {
+MidiTrack PartTrack(const Part& part, std::uint8_t channel) {
   MidiTrack track;
   track.end_tick = kEndTick;
   const std::string name = part.name;
@@ -90,9 +90,9 @@ MidiTrack part_track(const Part& part, std::uint8_t channel) {
   title.bytes.insert(title.bytes.end(), name.begin(), name.end());
   track.events.push_back(title);
   track.events.push_back({0, {static_cast<std::uint8_t>(0xC0 | channel), part.program}});
-  track.events.push_back(channel_message(0, 0xB0 | channel, 7, part.volume));
-  track.events.push_back(channel_message(0, 0xB0 | channel, 10, part.pan));
-  track.events.push_back(channel_message(0, 0xB0 | channel, 91, 48));  // a little hall
+  track.events.push_back(ChannelMessage(0, 0xB0 | channel, 7, part.volume));
+  track.events.push_back(ChannelMessage(0, 0xB0 | channel, 10, part.pan));
+  track.events.push_back(ChannelMessage(0, 0xB0 | channel, 91, 48));  // a little hall
 
   std::istringstream words(part.notes);
   std::uint32_t position = 0;  // in sixteenths
@@ -128,9 +128,9 @@ MidiTrack part_track(const Part& part, std::uint8_t channel) {
     if (length == 0) fail(name + ": a length of 0");
     if (pitches.size() != 1 || pitches[0] != "r") {
       for (const std::string& pitch : pitches) {
-        const std::uint8_t note = midi_note(pitch);
-        track.events.push_back(channel_message(position * kSixteenth, 0x90 | channel, note, part.velocity));
-        track.events.push_back(channel_message((position + length) * kSixteenth, 0x80 | channel, note, 0));
+        const std::uint8_t note = MidiNote(pitch);
+        track.events.push_back(ChannelMessage(position * kSixteenth, 0x90 | channel, note, part.velocity));
+        track.events.push_back(ChannelMessage((position + length) * kSixteenth, 0x80 | channel, note, 0));
       }
     }
     position += length;
@@ -139,7 +139,7 @@ MidiTrack part_track(const Part& part, std::uint8_t channel) {
   return track;
 }
 
-MidiTrack conductor_track() {
+MidiTrack ConductorTrack() {
   MidiTrack track;
   track.end_tick = kEndTick;
   track.events.push_back({0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}});  // 4/4
@@ -152,11 +152,11 @@ MidiTrack conductor_track() {
 
 }  // namespace
 
-std::vector<std::uint8_t> render_melody() {
-  std::vector<MidiTrack> tracks = {conductor_track()};
+std::vector<std::uint8_t> RenderMelody() {
+  std::vector<MidiTrack> tracks = {ConductorTrack()};
   std::uint8_t channel = 0;
-  for (const Part& part : kParts) tracks.push_back(part_track(part, channel++));
-  return encode_smf(tracks, kDivision);
+  for (const Part& part : kParts) tracks.push_back(PartTrack(part, channel++));
+  return EncodeSmf(tracks, kDivision);
 }
 
 }  // namespace assetgen

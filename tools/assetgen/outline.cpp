@@ -25,8 +25,8 @@ Outline::Outline(std::vector<Vec2> vertices, double cell_size) : vertices_(std::
   for (int i = 0; i < n; ++i) {
     const Vec2 a = vertices_[i];
     const Vec2 b = vertices_[(i + 1) % n];
-    const int c0 = column_of(std::min(a.x, b.x)), c1 = column_of(std::max(a.x, b.x));
-    const int r0 = row_of(std::min(a.y, b.y)), r1 = row_of(std::max(a.y, b.y));
+    const int c0 = ColumnOf(std::min(a.x, b.x)), c1 = ColumnOf(std::max(a.x, b.x));
+    const int r0 = RowOf(std::min(a.y, b.y)), r1 = RowOf(std::max(a.y, b.y));
     for (int r = r0; r <= r1; ++r) {
       bands_[r].push_back(i);
       for (int c = c0; c <= c1; ++c) {
@@ -36,15 +36,15 @@ Outline::Outline(std::vector<Vec2> vertices, double cell_size) : vertices_(std::
   }
 }
 
-int Outline::column_of(double x) const {
+int Outline::ColumnOf(double x) const {
   return std::clamp(static_cast<int>(std::floor((x - origin_.x) / cell_size_)), 0, columns_ - 1);
 }
 
-int Outline::row_of(double y) const {
+int Outline::RowOf(double y) const {
   return std::clamp(static_cast<int>(std::floor((y - origin_.y) / cell_size_)), 0, rows_ - 1);
 }
 
-bool Outline::contains(Vec2 p) const {
+bool Outline::Contains(Vec2 p) const {
   const double band = std::floor((p.y - origin_.y) / cell_size_);
   if (band < 0.0 || band >= rows_) {
     return false;
@@ -65,8 +65,8 @@ bool Outline::contains(Vec2 p) const {
   return inside;
 }
 
-double Outline::signed_distance(Vec2 p, double reach) const {
-  const double sign = contains(p) ? -1.0 : 1.0;
+double Outline::SignedDistance(Vec2 p, double reach) const {
+  const double sign = Contains(p) ? -1.0 : 1.0;
   const double grid_w = columns_ * cell_size_, grid_h = rows_ * cell_size_;
   if (p.x + reach < origin_.x || p.x - reach > origin_.x + grid_w || p.y + reach < origin_.y ||
       p.y - reach > origin_.y + grid_h) {
@@ -75,8 +75,8 @@ double Outline::signed_distance(Vec2 p, double reach) const {
 
   const int n = static_cast<int>(vertices_.size());
   double best_sq = reach * reach;
-  const int c0 = column_of(p.x - reach), c1 = column_of(p.x + reach);
-  const int r0 = row_of(p.y - reach), r1 = row_of(p.y + reach);
+  const int c0 = ColumnOf(p.x - reach), c1 = ColumnOf(p.x + reach);
+  const int r0 = RowOf(p.y - reach), r1 = RowOf(p.y + reach);
   for (int r = r0; r <= r1; ++r) {
     for (int c = c0; c <= c1; ++c) {
       for (int i : cells_[static_cast<std::size_t>(r) * columns_ + c]) {
@@ -84,7 +84,7 @@ double Outline::signed_distance(Vec2 p, double reach) const {
         const Vec2 b = vertices_[(i + 1) % n];
         const double ex = b.x - a.x, ey = b.y - a.y;
         const double len_sq = ex * ex + ey * ey;
-        const double t = len_sq > 0.0 ? clamp01(((p.x - a.x) * ex + (p.y - a.y) * ey) / len_sq) : 0.0;
+        const double t = len_sq > 0.0 ? Clamp01(((p.x - a.x) * ex + (p.y - a.y) * ey) / len_sq) : 0.0;
         const double dx = p.x - (a.x + ex * t), dy = p.y - (a.y + ey * t);
         best_sq = std::min(best_sq, dx * dx + dy * dy);
       }

@@ -17,12 +17,12 @@ class Outline {
   // Signed distance to the outline, negative inside. Distances beyond
   // `reach` are reported as +-reach; the search only looks at grid cells
   // within reach, so small reaches are cheap.
-  double signed_distance(Vec2 p, double reach) const;
-  bool contains(Vec2 p) const;
+  double SignedDistance(Vec2 p, double reach) const;
+  bool Contains(Vec2 p) const;
 
  private:
-  int column_of(double x) const;
-  int row_of(double y) const;
+  int ColumnOf(double x) const;
+  int RowOf(double y) const;
 
   std::vector<Vec2> vertices_;
   double cell_size_;

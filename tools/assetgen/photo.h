@@ -7,6 +7,6 @@
 namespace assetgen {
 
 // Opaque, the size of the photo mask.
-Image render_photo();
+Image RenderPhoto();
 
 }  // namespace assetgen

@@ -10,7 +10,7 @@ class RandomBits {
  public:
   explicit RandomBits(std::uint64_t seed) : state_(seed) {}
 
-  std::uint64_t next() {
+  std::uint64_t Next() {
     state_ += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = state_;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -19,13 +19,13 @@ class RandomBits {
   }
 
   // Uniform in [0, 1), 53 bits.
-  double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+  double Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
 
   // Uniform in [lo, hi).
-  double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
+  double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
 
   // Uniform in [-1, 1).
-  double signed_unit() { return 2.0 * unit() - 1.0; }
+  double SignedUnit() { return 2.0 * Unit() - 1.0; }
 
  private:
   std::uint64_t state_;

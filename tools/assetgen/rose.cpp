@@ -53,7 +53,7 @@ struct Petal {
   std::uint32_t seed;
 };
 
-std::vector<Petal> lay_out_petals(const RosePlacement& rose) {
+std::vector<Petal> LayOutPetals(const RosePlacement& rose) {
   RandomBits random(kPetalSeed);
   std::vector<Petal> petals;
   double ring_start = 0.3;
@@ -65,12 +65,12 @@ std::vector<Petal> lay_out_petals(const RosePlacement& rose) {
       Petal p;
       p.ring = r;
       p.centre = centre;
-      p.angle = ring_start + share * k + 0.22 * random.signed_unit();
-      p.half_width = 0.5 * share * ring.spread * (1.0 + 0.08 * random.signed_unit());
-      p.radius = rose.radius * ring.reach * (1.0 + 0.07 * random.signed_unit());
-      p.twist = ring.twist * (1.0 + 0.25 * random.signed_unit());
-      p.pointed = random.unit() * (1.0 - 0.08 * r);
-      p.seed = static_cast<std::uint32_t>(random.next() >> 40);
+      p.angle = ring_start + share * k + 0.22 * random.SignedUnit();
+      p.half_width = 0.5 * share * ring.spread * (1.0 + 0.08 * random.SignedUnit());
+      p.radius = rose.radius * ring.reach * (1.0 + 0.07 * random.SignedUnit());
+      p.twist = ring.twist * (1.0 + 0.25 * random.SignedUnit());
+      p.pointed = random.Unit() * (1.0 - 0.08 * r);
+      p.seed = static_cast<std::uint32_t>(random.Next() >> 40);
       petals.push_back(p);
     }
     // Each ring sits in the gaps of the one outside it, a little turned.
@@ -79,7 +79,7 @@ std::vector<Petal> lay_out_petals(const RosePlacement& rose) {
   return petals;
 }
 
-double wrap_angle(double a) { return a - 2.0 * kPi * std::floor((a + kPi) / (2.0 * kPi)); }
+double WrapAngle(double a) { return a - 2.0 * kPi * std::floor((a + kPi) / (2.0 * kPi)); }
 
 // Where a pixel falls on a petal.
 struct PetalPoint {
@@ -89,66 +89,66 @@ struct PetalPoint {
   double facing;    // direction of this part of the petal against the light, -1..1
 };
 
-PetalPoint locate(const Petal& p, double tilt, double px, double py) {
+PetalPoint Locate(const Petal& p, double tilt, double px, double py) {
   const double dx = px - p.centre.x;
   const double dy = (py - p.centre.y) / tilt;
   const double r = std::sqrt(dx * dx + dy * dy);
-  const double phi = arc_tangent2(dy, dx);
+  const double phi = ArcTangent2(dy, dx);
   const double s = r / p.radius;
   const double middle = p.angle + p.twist * std::min(s, 1.2);
   // Narrow at the base, full width towards the rim.
   const double half_width = p.half_width * (0.72 + 0.28 * std::sqrt(std::min(s, 1.0)));
-  const double d = wrap_angle(phi - middle);
+  const double d = WrapAngle(phi - middle);
   const double t = d / half_width;
   const double t_clamped = std::max(-1.0, std::min(1.0, t));
   // A rounded or pointed rim with a faint ripple.
   const double round = std::sqrt(1.0 - t_clamped * t_clamped);
-  const double shape = mix(round, 1.0 - std::fabs(t_clamped), 0.55 * p.pointed);
-  const double ripple = 0.016 * sine(5.0 * t_clamped + static_cast<double>(p.seed % 97));
+  const double shape = Mix(round, 1.0 - std::fabs(t_clamped), 0.55 * p.pointed);
+  const double ripple = 0.016 * Sine(5.0 * t_clamped + static_cast<double>(p.seed % 97));
   const double rim = p.radius * (0.8 + 0.2 * shape + ripple);
 
   // Pixel distances: squash the radial part the way the view squashes it.
   const double view = std::sqrt(dx * dx + dy * dy * tilt * tilt) / std::max(r, 1e-9);
   const double radial = (rim - r) * view;
   const double sideways = (half_width - std::fabs(d)) * r;
-  const double la = cosine(middle), lb = sine(middle);
+  const double la = Cosine(middle), lb = Sine(middle);
   return {std::min(radial, sideways), r / rim, t, -(la * kTowardsLight.x + lb * kTowardsLight.y)};
 }
 
 // Deep velvet red: dark down in the cup, brighter up the petal, a lighter
 // rolled rim. `light` is the flower's overall light at this point.
-Color petal_color(const Petal& p, const PetalPoint& at, double light) {
+Color PetalColor(const Petal& p, const PetalPoint& at, double light) {
   const Color deep{44.0, 0.0, 10.0};
   const Color body{158.0, 4.0, 26.0};
   const Color bright{216.0, 26.0, 44.0};
   const Color rim{240.0, 76.0, 84.0};
   const Color sheen{255.0, 156.0, 156.0};
-  const double along = clamp01(at.along);
-  const double cup = smoothstep(0.05, 1.0, along);
+  const double along = Clamp01(at.along);
+  const double cup = Smoothstep(0.05, 1.0, along);
   // The inner wall facing the light is lit; its rolled rim faces the other way.
   const double wall_light = 0.58 + 0.42 * at.facing;
   const double rim_light = 0.5 - 0.5 * at.facing;
   const double across = at.across * at.across;
-  const double streak = smooth_noise_1d(at.across * 6.0 + 2.5 * along, p.seed) - 0.5;
+  const double streak = SmoothNoise1d(at.across * 6.0 + 2.5 * along, p.seed) - 0.5;
   const double depth = 1.0 - 0.03 * p.ring;
   double v = cup * wall_light * (0.86 + 0.14 * (1.0 - across)) * depth * light + 0.1 * streak * cup;
-  v = clamp01(v);
-  Color c = v < 0.55 ? mix(deep, body, smoothstep(0.0, 0.55, v)) : mix(body, bright, smoothstep(0.55, 1.0, v));
+  v = Clamp01(v);
+  Color c = v < 0.55 ? Mix(deep, body, Smoothstep(0.0, 0.55, v)) : Mix(body, bright, Smoothstep(0.55, 1.0, v));
   // Outer petals roll back further, so their rims show a wider band.
   const double outer = 1.0 - p.ring / static_cast<double>(kRings.size() - 1);
   const double roll_start = 0.86 - 0.05 * outer - 0.04 * p.pointed;
-  const double roll = smoothstep(roll_start, 0.985, along);
-  c = mix(c, rim, roll * (0.35 + 0.5 * rim_light) * light * depth);
+  const double roll = Smoothstep(roll_start, 0.985, along);
+  c = Mix(c, rim, roll * (0.35 + 0.5 * rim_light) * light * depth);
   // A velvet sheen along the crest of the lit rims.
-  const double crest = smoothstep(0.93, 0.975, along) * (1.0 - smoothstep(0.975, 1.0, along));
-  c = mix(c, sheen, 0.45 * crest * rim_light * rim_light * light);
+  const double crest = Smoothstep(0.93, 0.975, along) * (1.0 - Smoothstep(0.975, 1.0, along));
+  c = Mix(c, sheen, 0.45 * crest * rim_light * rim_light * light);
   return c;
 }
 
 }  // namespace
 
-void paint_rose(Canvas& canvas, const RosePlacement& rose) {
-  const std::vector<Petal> petals = lay_out_petals(rose);
+void PaintRose(Canvas& canvas, const RosePlacement& rose) {
+  const std::vector<Petal> petals = LayOutPetals(rose);
   for (const Petal& p : petals) {
     const double reach_x = p.radius * 1.05 + kShadowReach;
     const double reach_y = p.radius * 1.05 * rose.tilt + kShadowReach;
@@ -159,26 +159,26 @@ void paint_rose(Canvas& canvas, const RosePlacement& rose) {
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         const double px = x + 0.5, py = y + 0.5;
-        const PetalPoint at = locate(p, rose.tilt, px, py);
-        const PetalPoint caster = locate(p, rose.tilt, px - kCastOffset.x, py - kCastOffset.y);
+        const PetalPoint at = Locate(p, rose.tilt, px, py);
+        const PetalPoint caster = Locate(p, rose.tilt, px - kCastOffset.x, py - kCastOffset.y);
         if (at.distance <= -kShadowReach && caster.distance <= -kCastReach) {
           continue;
         }
-        const std::size_t i = canvas.index(x, y);
+        const std::size_t i = canvas.Index(x, y);
         // Whatever lies under the petal's edge sits in its shade, and
         // more so on the side away from the light.
-        const double gap = clamp01(-at.distance / kShadowReach);
+        const double gap = Clamp01(-at.distance / kShadowReach);
         const double ambient = 0.42 * (1.0 - gap) * (1.0 - gap);
-        const double cast = 0.4 * smoothstep(-kCastReach, 1.0, caster.distance);
+        const double cast = 0.4 * Smoothstep(-kCastReach, 1.0, caster.distance);
         const double shade = (1.0 - (1.0 - ambient) * (1.0 - cast)) * canvas.solid[i];
-        canvas.colors[i] = scale(canvas.colors[i], 1.0 - shade);
-        const double coverage = clamp01(0.5 + at.distance);
+        canvas.colors[i] = Scale(canvas.colors[i], 1.0 - shade);
+        const double coverage = Clamp01(0.5 + at.distance);
         if (coverage > 0.0) {
           // The whole flower is lit a little more at its upper left.
           const double ox = (px - rose.centre.x) / rose.radius;
           const double oy = (py - rose.centre.y) / (rose.radius * rose.tilt);
           const double light = 1.0 + 0.16 * (ox * kTowardsLight.x + oy * kTowardsLight.y);
-          canvas.colors[i] = mix(canvas.colors[i], petal_color(p, at, light), coverage);
+          canvas.colors[i] = Mix(canvas.colors[i], PetalColor(p, at, light), coverage);
           canvas.solid[i] = std::max(canvas.solid[i], coverage);
         }
       }

@@ -13,6 +13,6 @@ struct RosePlacement {
   double tilt = 1;    // vertical squash of the view (1 = straight from above)
 };
 
-void paint_rose(Canvas& canvas, const RosePlacement& rose);
+void PaintRose(Canvas& canvas, const RosePlacement& rose);
 
 }  // namespace assetgen

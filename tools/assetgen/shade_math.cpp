@@ -4,20 +4,20 @@
 
 namespace assetgen {
 
-double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
-double mix(double a, double b, double t) { return a + (b - a) * t; }
+double Mix(double a, double b, double t) { return a + (b - a) * t; }
 
-Color mix(const Color& a, const Color& b, double t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)}; }
+Color Mix(const Color& a, const Color& b, double t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
 
-Color scale(const Color& c, double k) { return {c.r * k, c.g * k, c.b * k}; }
+Color Scale(const Color& c, double k) { return {c.r * k, c.g * k, c.b * k}; }
 
-double smoothstep(double edge0, double edge1, double x) {
-  const double t = clamp01((x - edge0) / (edge1 - edge0));
+double Smoothstep(double edge0, double edge1, double x) {
+  const double t = Clamp01((x - edge0) / (edge1 - edge0));
   return t * t * (3.0 - 2.0 * t);
 }
 
-double sine(double radians) {
+double Sine(double radians) {
   // Reduce to [-pi, pi], then fold onto [-pi/2, pi/2] where the series
   // below is accurate to well under one ulp of what the pictures need.
   const double two_pi = 2.0 * kPi;
@@ -37,13 +37,13 @@ double sine(double radians) {
   return sum;
 }
 
-double cosine(double radians) { return sine(radians + 0.5 * kPi); }
+double Cosine(double radians) { return Sine(radians + 0.5 * kPi); }
 
 namespace {
 
 // atan for |x| <= 1: two half-angle steps bring x below tan(pi/16), where
 // twelve series terms are exact to the last bit that matters.
-double arc_tangent_unit(double x) {
+double ArcTangentUnit(double x) {
   for (int halving = 0; halving < 2; ++halving) {
     x = x / (1.0 + std::sqrt(1.0 + x * x));
   }
@@ -59,20 +59,20 @@ double arc_tangent_unit(double x) {
 
 }  // namespace
 
-double arc_tangent2(double y, double x) {
+double ArcTangent2(double y, double x) {
   if (x == 0.0 && y == 0.0) {
     return 0.0;
   }
   const double ax = std::fabs(x), ay = std::fabs(y);
   // The angle from the positive x axis in the first quadrant.
-  double a = ay <= ax ? arc_tangent_unit(ay / ax) : 0.5 * kPi - arc_tangent_unit(ax / ay);
+  double a = ay <= ax ? ArcTangentUnit(ay / ax) : 0.5 * kPi - ArcTangentUnit(ax / ay);
   if (x < 0.0) {
     a = kPi - a;
   }
   return y < 0.0 ? -a : a;
 }
 
-double exponential(double x) {
+double Exponential(double x) {
   // e^x = 2^k * e^r with |r| <= ln(2)/2; ldexp is exact.
   constexpr double kLn2 = 0.69314718055994530942;
   if (x < -700.0) {
@@ -89,7 +89,7 @@ double exponential(double x) {
   return std::ldexp(sum, static_cast<int>(k));
 }
 
-std::uint8_t to_byte(double v) {
+std::uint8_t ToByte(double v) {
   if (!(v > 0.0)) {
     return 0;
   }

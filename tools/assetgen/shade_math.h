@@ -20,20 +20,20 @@ struct Color {
   double b = 0.0;
 };
 
-double clamp01(double v);
-double mix(double a, double b, double t);
-Color mix(const Color& a, const Color& b, double t);
-Color scale(const Color& c, double k);
-double smoothstep(double edge0, double edge1, double x);
+double Clamp01(double v);
+double Mix(double a, double b, double t);
+Color Mix(const Color& a, const Color& b, double t);
+Color Scale(const Color& c, double k);
+double Smoothstep(double edge0, double edge1, double x);
 
 // Own series instead of std::sin/std::cos: libm results may differ between
 // library versions and compile-time folding.
-double sine(double radians);
-double cosine(double radians);
-double arc_tangent2(double y, double x);  // like atan2: (-pi, pi]
-double exponential(double x);
+double Sine(double radians);
+double Cosine(double radians);
+double ArcTangent2(double y, double x);  // like atan2: (-pi, pi]
+double Exponential(double x);
 
 // Rounds to the nearest byte after clamping to [0, 255].
-std::uint8_t to_byte(double v);
+std::uint8_t ToByte(double v);
 
 }  // namespace assetgen

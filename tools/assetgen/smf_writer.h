@@ -19,6 +19,6 @@ struct MidiTrack {
 // Format 1: the first track is the conductor. Events at the same tick keep
 // their order, except that note-offs go before note-ons so a repeated note
 // is not cut short.
-std::vector<std::uint8_t> encode_smf(const std::vector<MidiTrack>& tracks, std::uint16_t division);
+std::vector<std::uint8_t> EncodeSmf(const std::vector<MidiTrack>& tracks, std::uint16_t division);
 
 }  // namespace assetgen

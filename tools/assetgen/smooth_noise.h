@@ -8,12 +8,12 @@
 namespace assetgen {
 
 // In [0, 1); one lattice cell per unit of x.
-double smooth_noise_1d(double x, std::uint32_t seed);
+double SmoothNoise1d(double x, std::uint32_t seed);
 
 // In [0, 1); one lattice cell per unit of x and y.
-double smooth_noise_2d(double x, double y, std::uint32_t seed);
+double SmoothNoise2d(double x, double y, std::uint32_t seed);
 
 // Several octaves of smooth_noise_2d, each twice as fine and half as strong; in [0, 1).
-double layered_noise_2d(double x, double y, int octaves, std::uint32_t seed);
+double LayeredNoise2d(double x, double y, int octaves, std::uint32_t seed);
 
 }  // namespace assetgen

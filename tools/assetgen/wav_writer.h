@@ -6,6 +6,6 @@
 
 namespace assetgen {
 
-std::vector<std::uint8_t> encode_wav_mono16(const std::vector<std::int16_t>& samples, std::uint32_t sample_rate);
+std::vector<std::uint8_t> EncodeWavMono16(const std::vector<std::int16_t>& samples, std::uint32_t sample_rate);
 
 }  // namespace assetgen

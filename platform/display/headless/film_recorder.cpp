@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "display/headless/png_file.h"
+#include "formats/png.h"
 
 namespace belvo::headless {
 
@@ -18,7 +18,8 @@ bool FilmRecorder::Write(const std::vector<uint8_t>& frame, std::string& error) 
   char name[32];
   std::snprintf(name, sizeof name, "/frame%05lld.png", static_cast<long long>(next_frame_));
   ++next_frame_;
-  return WritePngRgb(settings_.directory + name, width, height, frame, error, /*fast=*/true);
+  return formats::WritePng(settings_.directory + name, width, height, formats::PngPixels::kRgb, frame, error,
+                           /*fast=*/true);
 }
 
 RECT FilmCrop(const RECT& covered, int margin, int screen_width, int screen_height) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "user32/desktop_events.h"
-#include "display/headless/png_file.h"
+#include "formats/png.h"
 #include "core/trace.h"
 
 namespace belvo::headless {
@@ -235,7 +235,7 @@ void HeadlessDisplay::Click(const ScriptAction& action) {
 void HeadlessDisplay::Shot(const std::string& path) {
   std::vector<uint8_t> rgb = screen_.Composite(config_.work_area);
   std::string error;
-  if (!WritePngRgb(path, screen_.width(), screen_.height(), rgb, error))
+  if (!formats::WritePng(path, screen_.width(), screen_.height(), formats::PngPixels::kRgb, rgb, error))
     Fail("cannot write the shot " + path + ": " + error);
 }
 

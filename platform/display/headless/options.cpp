@@ -59,6 +59,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       o.help = true;
       continue;
     }
+    if (name == "--version") {
+      o.version = true;
+      continue;
+    }
     if (name == "--no-audio") {
       o.no_audio = true;
       continue;

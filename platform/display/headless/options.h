@@ -19,6 +19,7 @@ struct SimOptions {
   std::string film_dir;     // empty: no film; else where the numbered PNG frames go
   int film_fps = 30;        // frames a second of virtual time
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

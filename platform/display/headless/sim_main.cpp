@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
     if (auto problem = Flushed(stdout)) return Failure("cannot write the usage: " + *problem);
     return 0;
   }
+  if (options.version) {
+    std::puts("belvo3-sim " BELVO_VERSION);
+    if (auto problem = Flushed(stdout)) return Failure("cannot write the version: " + *problem);
+    return 0;
+  }
 
   HeadlessConfig config = options.display;
   if (!options.script_path.empty()) {

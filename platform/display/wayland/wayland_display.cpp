@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/scaling.h"
 #include "user32/desktop_events.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -197,6 +198,12 @@ void WaylandDisplay::UpdateScreen() {
   int width = output_.logical_width > 0 ? output_.logical_width : output_.mode_width / scale;
   int height = output_.logical_height > 0 ? output_.logical_height : output_.mode_height / scale;
   if (width <= 0 || height <= 0) return;
+  // A whole-number output scale; the card's pictures grow by it in their buffers.
+  int applied = static_cast<int>(EffectiveScale(scale));
+  if (applied != context_.scale) {
+    context_.scale = applied;
+    for (const auto& each : windows_) each->Rescale();
+  }
   RECT screen{0, 0, width, height};
   if (screen.right == screen_.right && screen.bottom == screen_.bottom) return;
   screen_ = screen;
@@ -375,12 +382,17 @@ void WaylandDisplay::WindowDestroyed(HWND window) {
 // --- waiting -------------------------------------------------------------------
 
 void WaylandDisplay::Wait(int64_t deadline_ms) {
-  if (DispatchPending()) return;
-  while (wl_display_prepare_read(display_) != 0)
+  if (lost_.empty() && DispatchPending()) return;
+  while (lost_.empty() && wl_display_prepare_read(display_) != 0)
     if (DispatchPending()) return;
-  if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+  if (lost_.empty() && wl_display_flush(display_) < 0 && errno != EAGAIN && errno != EPIPE) {
+    // EPIPE shows on the next read as well: the connection is gone.
     wl_display_cancel_read(display_);
     ConnectionLost();
+  }
+  if (!lost_.empty()) {
+    WaitWithoutConnection(deadline_ms);
+    return;
   }
   int timeout = -1;
   if (deadline_ms >= 0) {
@@ -399,7 +411,23 @@ void WaylandDisplay::Wait(int64_t deadline_ms) {
     uint64_t wakes = 0;
     if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
   }
-  DispatchPending();
+  if (lost_.empty()) DispatchPending();
+}
+
+// Without a connection only the wake and the timers are left to wait for.
+void WaylandDisplay::WaitWithoutConnection(int64_t deadline_ms) {
+  if (!session_ended_) {
+    session_ended_ = true;
+    user32::EndSession();
+    return;
+  }
+  int timeout = -1;
+  if (deadline_ms >= 0) timeout = static_cast<int>(std::clamp<int64_t>(deadline_ms - NowMs(), 0, INT_MAX));
+  pollfd wake{wake_fd_, POLLIN, 0};
+  if (poll(&wake, wake_fd_ >= 0 ? 1 : 0, timeout) > 0) {
+    uint64_t wakes = 0;
+    if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
+  }
 }
 
 void WaylandDisplay::Wake() {
@@ -411,7 +439,10 @@ void WaylandDisplay::Wake() {
 bool WaylandDisplay::DispatchPending() {
   delivered_ = false;
   settings_changed_ = false;
-  if (wl_display_dispatch_pending(display_) < 0) ConnectionLost();
+  if (wl_display_dispatch_pending(display_) < 0) {
+    ConnectionLost();
+    return true;
+  }
   for (const auto& each : windows_) {
     each->SubmitPending();
     if (each->closed() && !each->close_posted()) {
@@ -429,17 +460,23 @@ bool WaylandDisplay::DispatchPending() {
 }
 
 void WaylandDisplay::ConnectionLost() {
+  if (!lost_.empty()) return;
   int error = wl_display_get_error(display_);
   const wl_interface* interface = nullptr;
   uint32_t id = 0;
   uint32_t code = error == EPROTO ? wl_display_get_protocol_error(display_, &interface, &id) : 0;
   if (error == EPROTO && interface != nullptr)
-    std::fprintf(stderr, "%s: the Wayland compositor \"%s\" ended the connection: error %u on %s\n", program_.c_str(),
-                 name_.c_str(), code, interface->name);
+    lost_ = "the Wayland compositor \"" + name_ + "\" ended the connection: error " + std::to_string(code) + " on " +
+            interface->name;
   else
-    std::fprintf(stderr, "%s: lost the connection to the Wayland compositor \"%s\"\n", program_.c_str(), name_.c_str());
+    lost_ = "lost the connection to the Wayland compositor \"" + name_ + "\"";
+}
+
+int WaylandDisplay::ExitStatus(int card_status) {
+  if (lost_.empty()) return card_status;
+  std::fprintf(stderr, "%s: %s\n", program_.c_str(), lost_.c_str());
   std::fflush(stderr);
-  std::_Exit(1);
+  return 1;
 }
 
 WaylandWindow* WaylandDisplay::Find(HWND window) {

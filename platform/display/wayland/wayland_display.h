@@ -52,6 +52,8 @@ class WaylandDisplay : public DisplayBackend {
 
   void Wait(int64_t deadline_ms) override;
   void Wake() override;
+  // 1, with one line naming the compositor, when the connection was lost.
+  int ExitStatus(int card_status) override;
 
   // The compositor's name for the socket: "wayland-1".
   const std::string& name() const { return name_; }
@@ -79,7 +81,10 @@ class WaylandDisplay : public DisplayBackend {
   void UpdateScreen();
   // Dispatches what has arrived; true when any of it reached the card.
   bool DispatchPending();
+  // Notes why the connection is gone; the card's windows then close as in
+  // any session end, and the program says why as it ends.
   void ConnectionLost();
+  void WaitWithoutConnection(int64_t deadline_ms);
   void SetCursor(uint32_t serial);
   void OnButton(uint32_t button, uint32_t state);
   WaylandWindow* Find(HWND window);
@@ -117,6 +122,8 @@ class WaylandDisplay : public DisplayBackend {
   std::chrono::steady_clock::time_point start_;
   RECT screen_{};
   RECT work_area_{};
+  std::string lost_;                                     // why the connection is gone; "" while it is there
+  bool session_ended_ = false;                           // the windows were told to close after a loss
   bool delivered_ = false;                               // input or a close reached the card
   bool settings_changed_ = false;                        // the work area changed
   std::vector<std::unique_ptr<WaylandWindow>> windows_;  // in creation order

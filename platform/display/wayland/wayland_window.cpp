@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/scaling.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace belvo::wayland {
@@ -88,8 +89,8 @@ void WaylandWindow::Show(bool shown, wl_display* display) {
     return;
   }
   if (layer_ == nullptr) MakeLayerSurface();
-  if (picture_.width > 0 && picture_.height > 0)
-    SetLayerSize(picture_.width, picture_.height);
+  if (picture_width_ > 0 && picture_height_ > 0)
+    SetLayerSize(picture_width_, picture_height_);
   else
     SetLayerSize(width(), height());
   zwlr_layer_surface_v1_set_margin(layer_, rect_.top, 0, 0, rect_.left);
@@ -131,9 +132,29 @@ void WaylandWindow::CommitPlacement() {
 void WaylandWindow::Present(const PushedPicture& picture) {
   // wl_shm's ARGB8888 is premultiplied, in this machine's 32-bit words: the
   // layout the blended X11 window has too.
-  picture_ = x11::ToWindowPixels(picture, x11::Look::kBlended, x11::ChannelMasks{});
-  if (!click_through_) SetInputRegion(x11::KeptRegion(picture_.alpha.data(), picture_.width, picture_.height, 1));
+  size_t bytes = static_cast<size_t>(std::max(picture.width, 0)) * std::max(picture.height, 0) * 4;
+  if (picture.pixels != card_pixels_.data()) card_pixels_.assign(picture.pixels, picture.pixels + bytes);
+  card_picture_ = picture;
+  card_picture_.pixels = card_pixels_.data();
+  picture_width_ = std::max(picture.width, 0);
+  picture_height_ = std::max(picture.height, 0);
+  x11::WindowPixels in_card_pixels = x11::ToWindowPixels(card_picture_, x11::Look::kBlended, x11::ChannelMasks{});
+  // The input region is in the surface's units: the card's pixels.
+  if (!click_through_) SetInputRegion(x11::KeptRegion(in_card_pixels.alpha.data(), picture_width_, picture_height_, 1));
+  buffer_scale_ = std::max(context_.scale, 1);
+  if (buffer_scale_ == 1) {
+    picture_ = std::move(in_card_pixels);
+  } else {
+    ScaledPicture scaled = ScalePicture(card_picture_, DesktopScale{static_cast<double>(buffer_scale_)});
+    picture_ =
+        x11::ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha},
+                            x11::Look::kBlended, x11::ChannelMasks{});
+  }
   Submit();
+}
+
+void WaylandWindow::Rescale() {
+  if (!card_pixels_.empty() && buffer_scale_ != std::max(context_.scale, 1)) Present(card_picture_);
 }
 
 void WaylandWindow::SetInputRegion(const std::vector<x11::ShapeRect>& region) {
@@ -169,8 +190,9 @@ void WaylandWindow::Submit() {
     return;
   }
   std::memcpy(buffer->pixels(), picture_.pixels.data(), picture_.pixels.size() * sizeof(uint32_t));
-  // The surface is as large as the picture it shows.
-  if (layer_ != nullptr) SetLayerSize(picture_.width, picture_.height);
+  // The surface is as large as the picture it shows, in the card's pixels.
+  if (layer_ != nullptr) SetLayerSize(picture_width_, picture_height_);
+  wl_surface_set_buffer_scale(surface_, buffer_scale_);
   wl_surface_attach(surface_, buffer->buffer(), 0, 0);
   wl_surface_damage_buffer(surface_, 0, 0, picture_.width, picture_.height);
   wl_surface_commit(surface_);

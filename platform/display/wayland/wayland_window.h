@@ -31,8 +31,10 @@ struct WindowContext {
   zwlr_layer_shell_v1* layer_shell = nullptr;
   wl_output* output = nullptr;
   const char* name_space = "belvo3";
-  // Output pixels per window pixel. Everything here is in the card's own
-  // pixels; a scaled output is not handled yet, so this stays 1.
+  // Output pixels per card pixel: the output's whole-number scale. Places,
+  // sizes and input are in the card's pixels (the surfaces' own units); the
+  // buffers are this many times larger, so a scaled output shows the card
+  // grown smoothly by us rather than by the compositor.
   int scale = 1;
 };
 
@@ -64,6 +66,8 @@ class WaylandWindow {
   // owned windows have been placed again (RepositionBelow).
   void Move(const RECT& rect);
   void Present(const PushedPicture& picture);
+  // Pushes the kept picture again at the output's new scale.
+  void Rescale();
   // An owned window placed again after its owner moved.
   void RepositionBelow();
   // Commits the surface whose commit applies this window's place: its own
@@ -96,8 +100,13 @@ class WaylandWindow {
   bool configured_ = false;
   bool closed_ = false;
   bool close_posted_ = false;
-  bool pending_ = false;  // a picture waits for a free buffer
-  x11::WindowPixels picture_;
+  bool pending_ = false;       // a picture waits for a free buffer
+  x11::WindowPixels picture_;  // in buffer pixels
+  int picture_width_ = 0;      // in the card's pixels
+  int picture_height_ = 0;
+  int buffer_scale_ = 1;
+  PushedPicture card_picture_;  // the last pushed picture, its pixels in card_pixels_
+  std::vector<uint8_t> card_pixels_;
   std::vector<x11::ShapeRect> input_;
   bool input_set_ = false;
   ShmBuffers buffers_;

@@ -142,7 +142,8 @@ void X11Window::SetIcon(HICON icon) {
       return image.width == stored.width && image.height == stored.height;
     });
     if (size_taken) continue;
-    if (std::optional<ArgbImage> image = DecodeIconDib(stored.data, stored.size)) images.push_back(std::move(*image));
+    if (std::optional<ArgbImage> image = formats::DecodeIconImage({stored.data, stored.size}))
+      images.push_back(std::move(*image));
   }
   if (!images.empty()) WriteLongs(display_, id_, context_.atoms->net_wm_icon, XA_CARDINAL, NetWmIcon(images));
 }

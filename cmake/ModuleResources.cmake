@@ -1,0 +1,43 @@
+# The card's resources in the Linux executables, built as for Belvo3.exe:
+# windres compiles ${BELVO_RES_DIR}/Belvo3.rc into a .res file, assetcheck
+# holds its items against the card's catalogue (a broken asset stops the
+# build here), and the object library `module_res` carries the .res bytes,
+# as they are, into each executable that links it (kernel32 reads them).
+
+find_program(BELVO_WINDRES i686-w64-mingw32-windres)
+if(NOT BELVO_WINDRES)
+  message(FATAL_ERROR "the Linux build needs i686-w64-mingw32-windres for the card's resources "
+                      "(Debian: binutils-mingw-w64-i686; scripts/install-deps installs it)")
+endif()
+
+set(BELVO_RC_FILE ${BELVO_RES_DIR}/Belvo3.rc)
+set(BELVO_RES_FILE ${CMAKE_BINARY_DIR}/res/Belvo3.res)
+# Whatever the script names lies in its folder; any change there rebuilds.
+file(GLOB belvo_res_inputs CONFIGURE_DEPENDS ${BELVO_RES_DIR}/*)
+
+# windres preprocesses the script with the host's compiler, so that the
+# Linux build needs no cross compiler. The .res takes its place only once
+# it has passed the check, so a failed check fails every build until fixed.
+# A card of one's own (cmake/CardFolder.cmake) brings a tune and a kiss of its
+# choice, which the card maker has checked by the card's rules.
+set(belvo_assetcheck_mode "")
+if(BELVO_CARD)
+  set(belvo_assetcheck_mode --own-card)
+endif()
+add_custom_command(
+  OUTPUT ${BELVO_RES_FILE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/res
+  COMMAND ${BELVO_WINDRES} --preprocessor=${CMAKE_CXX_COMPILER} --preprocessor-arg=-E --preprocessor-arg=-xc
+          --preprocessor-arg=-DRC_INVOKED -O res -i ${BELVO_RC_FILE} -o ${BELVO_RES_FILE}.new
+  COMMAND $<TARGET_FILE:assetcheck> ${belvo_assetcheck_mode} ${BELVO_RES_FILE}.new ${BELVO_RC_FILE}
+  COMMAND ${CMAKE_COMMAND} -E rename ${BELVO_RES_FILE}.new ${BELVO_RES_FILE}
+  DEPENDS assetcheck ${belvo_res_inputs}
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  COMMENT "Compiling and checking the card's resources (${BELVO_RC_FILE})"
+  VERBATIM)
+add_custom_target(belvo_res DEPENDS ${BELVO_RES_FILE})
+
+configure_file(${PROJECT_SOURCE_DIR}/platform/kernel32/module_res.S.in ${CMAKE_BINARY_DIR}/res/module_res.S @ONLY)
+add_library(module_res OBJECT ${CMAKE_BINARY_DIR}/res/module_res.S)
+set_source_files_properties(${CMAKE_BINARY_DIR}/res/module_res.S PROPERTIES OBJECT_DEPENDS ${BELVO_RES_FILE})
+add_dependencies(module_res belvo_res)

@@ -1,0 +1,142 @@
+// The checks of a card folder, before anything is built: each broken folder
+// stops `make card` with exit status 2 and a line naming the file, and
+// leaves no build-card/NAME/ behind; warnings let the card through.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/dib.h"
+#include "platform/smf_fixture.h"
+#include "platform/wave_fixture.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using belvo::testing::ReadFile;
+using belvo::testing::RunTool;
+using belvo::testing::ScratchDir;
+using belvo::testing::ToolResult;
+using belvo::testing::WriteFile;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string DefaultTexts() { return ReadFile(PROJECT_ROOT "/res/texts.txt"); }
+
+std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A 32-bit bottom-up BMP of `width` x `height`, all transparent.
+std::string Bmp32(int width, int height) {
+  const uint32_t pixels = static_cast<uint32_t>(width) * height * 4;
+  const uint32_t offset = belvo::formats::kBmpFileHeaderSize + belvo::formats::kInfoHeaderSize;
+  belvo::formats::ByteWriter out;
+  belvo::formats::WriteBmpFileHeader(out, offset + pixels, offset);
+  belvo::formats::DibHeader header;
+  header.width = width;
+  header.height = height;
+  header.bits_per_pixel = 32;
+  header.image_size = pixels;
+  header.pels_per_meter = 2835;
+  belvo::formats::WriteDibHeader(out, header);
+  std::vector<uint8_t> bytes = out.Take();
+  bytes.resize(bytes.size() + pixels, 0);
+  return Bytes(bytes);
+}
+
+// A tune of `quarters` quarter notes at 480 ticks a quarter, with a tempo.
+std::string Tune(int quarters) { return Bytes(smf_fixture::LoopTune(480, 500000, quarters * 4)); }
+
+std::string Wave(int bits, int channels, int rate, int frames) {
+  using namespace wave_fixture;
+  std::vector<uint8_t> data(static_cast<size_t>(frames) * channels * bits / 8, 0);
+  return Bytes(Riff({Chunk("fmt ", FmtBody(1, channels, rate, bits)), Chunk("data", data)}));
+}
+
+ToolResult MakeCard(const std::string& card, const std::string& out) {
+  return RunTool({PROJECT_ROOT "/scripts/make-card", card},
+                 {{"BELVO_CARD_OUT", out}, {"BELVO_CARDMAKER", CARDMAKER}, {"BELVO_CARD_FILM", "0"}}, 60s);
+}
+
+ToolResult Check(const std::string& card) { return RunTool({CARDMAKER, "check", card}, {}, 60s); }
+
+struct BrokenCard {
+  const char* name;
+  const char* file;
+  std::string contents;
+  const char* says;  // part of the line that names the file
+};
+
+TEST(CardFolderChecks, EachBrokenFolderStopsWithStatus2AndALineNamingItsFileAndBuildsNothing) {
+  std::string texts = DefaultTexts();
+  std::string cyrillic_hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // "Привет"
+  std::string snowman_texts = texts;
+  snowman_texts.replace(snowman_texts.find(cyrillic_hello), cyrillic_hello.size(), "\xE2\x98\x83");  // U+2603
+  const std::vector<BrokenCard> cases = {
+      {"eighteen", "texts.txt", texts + "---\none more\n", "holds 18 blocks"},
+      {"snowman", "texts.txt", snowman_texts,
+       ":1 (block 1): character \xE2\x98\x83 (U+2603) is outside code page 1251"},
+      {"deep-kiss", "kiss.wav", Wave(24, 1, 16000, 8000), "not 8 or 16 bits"},
+      {"long-kiss", "kiss.wav", Wave(16, 2, 8000, 8000 * 6), "lasts 6.00 s"},
+      {"four-bars", "tune.mid", Tune(16), "is 64 sixteenths long"},
+      {"no-tempo", "tune.mid",
+       Bytes(smf_fixture::Join({smf_fixture::Header(0, 1, 480), smf_fixture::Track({0x00, 0xFF, 0x2F, 0x00})})),
+       "has no tempo event"},
+      {"small-heart", "image1.bmp", Bmp32(100, 100), "width is 100, the catalogue says 223"},
+      {"not-a-photo", "photo.png", "just text", "is not a PNG file"},
+  };
+  ScratchDir dir("belvo-cardcheck");
+  const std::string out = dir.File("build-card");
+  for (const BrokenCard& c : cases) {
+    const std::string card = dir.File(c.name);
+    fs::create_directory(card);
+    WriteFile(card + "/" + c.file, c.contents);
+    ToolResult made = MakeCard(card, out);
+    EXPECT_EQ(made.status, 2) << c.name << ": " << made.errors;
+    const std::string names_file = "cardmaker: " + card + "/" + c.file;
+    EXPECT_NE(made.errors.find(names_file), std::string::npos) << c.name << ": no line names " << names_file << ":\n"
+                                                               << made.errors;
+    EXPECT_NE(made.errors.find(c.says), std::string::npos) << c.name << ": no line says \"" << c.says << "\":\n"
+                                                           << made.errors;
+    EXPECT_FALSE(fs::exists(out + "/" + c.name)) << c.name << " left " << out << "/" << c.name;
+    if (fs::exists(out)) {
+      for (const auto& entry : fs::directory_iterator(out))
+        ADD_FAILURE() << c.name << " left " << entry.path() << " in " << out;
+    }
+  }
+}
+
+TEST(CardFolderChecks, WarningsLetTheCardThrough) {
+  ScratchDir dir("belvo-cardcheck");
+  std::string texts = DefaultTexts();
+  // The second block grows far past the bubble's six or so lines.
+  std::string long_text(60, ' ');
+  for (int i = 0; i < 40; ++i) long_text += "words ";
+  texts.insert(texts.find("\n---\n") + 5, "Many " + long_text + "\n");
+  WriteFile(dir.File("texts.txt"), texts);
+  WriteFile(dir.File("tune.mid"), Tune(40));
+  WriteFile(dir.File("kiss.wav"), Wave(8, 2, 22050, 22050 * 2));
+  WriteFile(dir.File("notes.md"), "about this card");
+  ToolResult checked = Check(dir.path());
+  EXPECT_EQ(checked.status, 0) << checked.errors;
+  const std::string texts_line = "cardmaker: " + dir.File("texts.txt") + ":4 (block 2): warning: the wrapped text is ";
+  EXPECT_NE(checked.errors.find(texts_line), std::string::npos) << checked.errors;
+  EXPECT_NE(
+      checked.errors.find("the face our layer draws with; Windows draws with Comic Sans MS, whose metrics differ"),
+      std::string::npos)
+      << checked.errors;
+  EXPECT_NE(checked.errors.find(dir.File("tune.mid") + ": warning: is 160 sixteenths long (19200 ticks at 480 a "
+                                                       "quarter); only its first 128 sixteenths are heard"),
+            std::string::npos)
+      << checked.errors;
+  EXPECT_NE(checked.errors.find(dir.File("notes.md") + ": warning: is not a file a card takes"), std::string::npos)
+      << checked.errors;
+  EXPECT_EQ(checked.errors.find(dir.File("kiss.wav")), std::string::npos) << checked.errors;
+  // The example card passes without a word.
+  ToolResult res = Check(PROJECT_ROOT "/examples/cards/english");
+  EXPECT_EQ(res.status, 0) << res.errors;
+  EXPECT_EQ(res.errors, "");
+}
+
+}  // namespace

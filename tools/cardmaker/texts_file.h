@@ -1,0 +1,30 @@
+// texts.txt: the card's sixteen texts and its farewell, in UTF-8.
+//
+// Blocks are separated by a line that holds only "---"; the farewell comes
+// last. A line break inside a block is the card's line break (byte 13), a
+// no-break space is written as U+00A0, and a text that begins with "@"
+// brings up the photo. The same rules as cmake/CardTexts.cmake, which turns
+// the file into the card's constants.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cardmaker/problems.h"
+
+namespace cardmaker {
+
+inline constexpr int kTextBlocks = 17;
+
+struct TextBlock {
+  int number = 0;      // 1-based
+  int first_line = 0;  // 1-based line of the file
+  std::string cp1251;  // the text as the card stores it
+};
+
+// Every block, in code page 1251; a character outside the code page, bytes
+// that are not UTF-8 and a count other than 17 are problems of `shown`.
+std::vector<TextBlock> ReadTextBlocks(std::string_view utf8, const std::string& shown, Findings& findings);
+
+}  // namespace cardmaker
