@@ -17,6 +17,15 @@ constexpr int kHeartMiddleY = kHeart.y + kHeart.height / 2;
 constexpr Rect kBubbleAboveHeart{kBubble.x, kBubble.y, kBubble.width, kHeart.y - kBubble.y};
 // A bubble of text fills much of it once grown; its trail of circles does not.
 constexpr int kGrownBubblePixels = 20000;
+// The bubble grows over 380 ms of the card's timers and the photo comes up at
+// once; a sanitized build draws both more slowly.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kBubbleTime = 1500ms;
+constexpr auto kPhotoTime = 1000ms;
+#else
+constexpr auto kBubbleTime = 500ms;
+constexpr auto kPhotoTime = 300ms;
+#endif
 
 // Each test runs on a plain desktop and on a composited one, where the
 // windows' shapes are cut differently.
@@ -73,7 +82,7 @@ TEST_P(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
   std::optional<std::chrono::milliseconds> took = GrowBubble();
   ASSERT_TRUE(took) << "no bubble after the click";
   std::cout << "the bubble showed " << took->count() << " ms after the server delivered the click\n";
-  EXPECT_LT(*took, 500ms) << "the bubble shows within half a second of the click";
+  EXPECT_LT(*took, kBubbleTime) << "the bubble shows within half a second of the click";
   EXPECT_TRUE(probe_->TakeCatcherPresses(0ms).empty()) << "the heart took the click";
 
   std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
@@ -154,7 +163,7 @@ TEST_P(Clicks, FifteenthClickPopsUpThePhotoThatFades) {
       << "the photo never came up";
   std::chrono::milliseconds came_up = Between(*delivered, probe_->Now());
   std::cout << "the photo showed " << came_up.count() << " ms after the server delivered the click\n";
-  EXPECT_LT(came_up, 300ms) << "the photo comes up at once";
+  EXPECT_LT(came_up, kPhotoTime) << "the photo comes up at once";
   KeepShot(*up, std::string("photo-") + GetParam().name);
   std::optional<Window> photo = WaitForWindow("BelvoWindowPhoto");
   ASSERT_TRUE(photo);
