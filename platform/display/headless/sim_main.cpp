@@ -104,8 +104,6 @@ RECT CoveredByTheRun(const belvo::headless::HeadlessConfig& config) {
 
 int main(int argc, char** argv) {
   using namespace belvo::headless;
-  // Before any thread: SIGTERM, SIGINT and SIGHUP end the session instead of the process.
-  belvo::user32::WatchSessionEndSignals();
   ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (parsed.error) return Usage(*parsed.error);
   const SimOptions& options = parsed.options;
@@ -145,6 +143,11 @@ int main(int argc, char** argv) {
     RECT crop = FilmCrop(CoveredByTheRun(config), kMargin, config.screen_width, config.screen_height);
     film = std::make_unique<FilmRecorder>(FilmSettings{options.film_dir, options.film_fps, crop});
   }
+  // After the film's rehearsal (a fork must not meet a thread that might hold
+  // the allocator's lock) and before the card's threads: from here on
+  // SIGTERM, SIGINT and SIGHUP end the session instead of the process.
+  // Before it nothing of the card exists that a signal could leave behind.
+  belvo::user32::WatchSessionEndSignals();
 
   FILE* trace_file = nullptr;
   if (options.trace_path == "-") {
