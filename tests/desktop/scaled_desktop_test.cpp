@@ -62,16 +62,32 @@ class ScaledDesktop : public DesktopTest, public ::testing::WithParamInterface<S
       ADD_FAILURE() << name << ": no bubble";
       return {};
     }
-    std::this_thread::sleep_for(700ms);  // fully grown
     Geometry b = GeometryOf(*bubble);
+    auto cut = [&b](const Shot& shot) {
+      testing::RgbPicture picture{b.width, b.height, {}};
+      for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x) {
+          Rgb p = shot.At(x, y);
+          picture.rgb.insert(picture.rgb.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b)});
+        }
+      return picture;
+    };
+    // Fully grown: the last of its steps (380 ms of the card's timers, more in
+    // a slow build) has come when the bubble stops changing.
     Shot shot = probe_->TakeShot();
+    testing::RgbPicture picture = cut(shot);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          std::this_thread::sleep_for(300ms);
+          shot = probe_->TakeShot();
+          testing::RgbPicture next = cut(shot);
+          bool settled = next.rgb == picture.rgb;
+          picture = std::move(next);
+          return settled;
+        },
+        10s))
+        << name << ": the bubble never stopped growing";
     KeepShot(shot, std::string("scaled-") + GetParam().name + "-" + name);
-    testing::RgbPicture picture{b.width, b.height, {}};
-    for (int y = b.y; y < b.y + b.height; ++y)
-      for (int x = b.x; x < b.x + b.width; ++x) {
-        Rgb p = shot.At(x, y);
-        picture.rgb.insert(picture.rgb.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b)});
-      }
     card.reset();
     WaitUntil([&] { return WindowsOfClass("BelvoWindow").empty(); }, 5s);
     return picture;
