@@ -51,6 +51,7 @@ class SdlOutput : public Output {
   std::shared_ptr<const HeardEnd> PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
                                               int64_t end_frame) override;
   void Stop(std::string_view slot) override;
+  bool RunsOnItsOwnClock() const override { return true; }
   bool IsPlaying(std::string_view slot) override;
 
   // Why there is no device ("" while one plays).

@@ -5,7 +5,10 @@
 // rate directly.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace belvo::audio {
 
@@ -21,6 +24,22 @@ class Voice {
   // has finished; the mixer drops it. Called on the output's thread, one
   // call at a time.
   virtual size_t Render(float* out, size_t frames) = 0;
+
+  // Goes `frames` frames on as if they had been rendered and dropped: a
+  // voice that starts late on a tape catches up this way. A voice that
+  // carries what an earlier voice left ringing does not move that on, since
+  // it was heard already.
+  virtual void Skip(size_t frames);
+
+  // Frames of silence the voice has rendered before its sound began (it was
+  // still getting ready): they come before its first frame proper.
+  virtual int64_t LeadIn() const { return 0; }
 };
+
+// The mixer's one rounding of full scale 1.0 to 16 bits, clipped.
+inline int16_t ToSample16(float value) {
+  float scaled = std::nearbyint(value * 32768.0f);
+  return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+}
 
 }  // namespace belvo::audio
