@@ -120,9 +120,19 @@ void SdlOutput::Start() {
   // does not open now (no sound server yet) is tried again.
   has_driver_ = HasAskedForDriver();
   if (has_driver_) {
-    last_try_ = std::chrono::steady_clock::now();
-    if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
-    keeper_ = std::thread([this] { Keep(); });
+    keeper_ = std::thread([this] {
+      {
+        std::lock_guard sdl(sdl_lock_);
+        last_try_ = std::chrono::steady_clock::now();
+        if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
+      }
+      {
+        std::lock_guard guard(keeper_lock_);
+        first_try_made_ = true;
+      }
+      first_try_.notify_all();
+      Keep();
+    });
   } else {
     problem_ = "no audio driver";
   }
@@ -263,14 +273,21 @@ void SdlOutput::Stop(std::string_view slot) { mixer_.Stop(slot); }
 
 bool SdlOutput::IsPlaying(std::string_view slot) { return mixer_.IsPlaying(slot); }
 
-std::string SdlOutput::problem() {
+void SdlOutput::WaitForFirstTry() {
   Start();
+  if (!has_driver_) return;
+  std::unique_lock wait(keeper_lock_);
+  first_try_.wait(wait, [this] { return first_try_made_; });
+}
+
+std::string SdlOutput::problem() {
+  WaitForFirstTry();
   std::lock_guard guard(sdl_lock_);
   return problem_;
 }
 
 bool SdlOutput::HasDevice() {
-  Start();
+  WaitForFirstTry();
   return device_ != 0;
 }
 

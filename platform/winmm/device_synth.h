@@ -1,14 +1,15 @@
-// A device's synthesizer, made on a thread of its own: loading a SoundFont
-// takes tens of milliseconds, which the card's first frame does not wait for.
+// A device's synthesizer, made on a thread of its own once the card's thread
+// is idle (background_job.h): loading a SoundFont takes tens of
+// milliseconds, which the card's first frame does not wait for.
 // The device opens at once; its first play starts when the synthesizer is
 // there (a few milliseconds late on a sound device, on time on a tape that
 // waits for it).
 #pragma once
 
-#include <future>
 #include <memory>
 #include <string>
 
+#include "winmm/background_job.h"
 #include "winmm/midi_synth.h"
 
 namespace belvo::winmm {
@@ -30,7 +31,7 @@ class DeviceSynth {
   bool Loading() const;
 
  private:
-  std::shared_future<std::shared_ptr<MidiSynth>> synth_;
+  std::shared_ptr<BackgroundJob<std::shared_ptr<MidiSynth>>> synth_;
 };
 
 }  // namespace belvo::winmm

@@ -40,7 +40,7 @@ TakeStore::TakeStore(std::string soundfont, std::shared_ptr<const MidiSong> song
 TakeStore::~TakeStore() {
   stop_ = true;
   std::lock_guard guard(lock_);
-  for (auto& [key, entry] : entries_) entry.take.wait();
+  entries_.clear();  // each waits for its thread, if it started
 }
 
 bool TakeStore::MakeRoomLocked(size_t bytes) {
@@ -52,7 +52,7 @@ bool TakeStore::MakeRoomLocked(size_t bytes) {
   while (kept() + bytes > budget_bytes_) {
     auto oldest = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      bool there = it->second.take.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      bool there = it->second.take->Finished();
       if (there && (oldest == entries_.end() || it->second.last_use < oldest->second.last_use)) oldest = it;
     }
     if (oldest == entries_.end()) return false;  // what is kept is still being rendered
@@ -62,7 +62,7 @@ bool TakeStore::MakeRoomLocked(size_t bytes) {
 }
 
 std::shared_ptr<const TuneTake> TakeStore::Find(uint64_t from, uint64_t to, bool wait) {
-  std::shared_future<std::shared_ptr<const TuneTake>> take;
+  std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> take;
   {
     std::lock_guard guard(lock_);
     const Key key{from, to};
@@ -73,15 +73,16 @@ std::shared_ptr<const TuneTake> TakeStore::Find(uint64_t from, uint64_t to, bool
       if (bytes > budget_bytes_ || !MakeRoomLocked(bytes)) return nullptr;
       Entry entry;
       entry.bytes = bytes;
-      entry.take = std::async(std::launch::async, RenderTake, soundfont_, song_, from, to, std::cref(stop_)).share();
+      entry.take = BackgroundJob<std::shared_ptr<const TuneTake>>::Make(
+          [this, from, to] { return RenderTake(soundfont_, song_, from, to, stop_); });
       entries_.emplace(key, std::move(entry));
       return nullptr;  // this play is synthesized while its take is rendered
     }
     it->second.last_use = ++uses_;
     take = it->second.take;
   }
-  if (!wait && take.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
-  std::shared_ptr<const TuneTake> ready = take.get();
+  if (!wait && !take->Finished()) return nullptr;
+  std::shared_ptr<const TuneTake> ready = take->Wait();
   if (ready) {
     std::lock_guard guard(lock_);
     auto it = entries_.find(Key{from, to});
@@ -94,8 +95,8 @@ size_t TakeStore::KeptBytes() {
   std::lock_guard guard(lock_);
   size_t sum = 0;
   for (auto& [key, entry] : entries_) {
-    if (entry.take.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
-    if (const auto& take = entry.take.get()) sum += take->samples.size() * sizeof(int16_t);
+    if (!entry.take->Finished()) continue;
+    if (const auto& take = entry.take->Wait()) sum += take->samples.size() * sizeof(int16_t);
   }
   return sum;
 }

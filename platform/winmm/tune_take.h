@@ -4,7 +4,8 @@
 // A take is what a play (from one tick to another, the channels chased to
 // its start) sounds like on a synthesizer fresh from its SoundFont: its
 // frames proper and then its tail, the released notes and the reverb. It is
-// rendered once, on a thread of its own with a synthesizer of its own, while
+// rendered once, on a thread of its own with a synthesizer of its own (once
+// the card's thread is idle: background_job.h), while
 // the first play of it sounds on the device's synthesizer; every later play
 // of it is that take, and the take of one play rings out under the next as
 // a tail on the device's synthesizer would.
@@ -27,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "winmm/background_job.h"
 #include "winmm/midi_song.h"
 
 namespace belvo::winmm {
@@ -68,7 +70,7 @@ class TakeStore {
  private:
   using Key = std::pair<uint64_t, uint64_t>;
   struct Entry {
-    std::shared_future<std::shared_ptr<const TuneTake>> take;
+    std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> take;
     size_t bytes = 0;  // the most it can take, until it is there
     uint64_t last_use = 0;
   };
