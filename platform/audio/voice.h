@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,10 +35,14 @@ class Voice {
   virtual int64_t LeadIn() const { return 0; }
 };
 
-// The mixer's one rounding of full scale 1.0 to 16 bits, clipped.
+// The mixer's one rounding of full scale 1.0 to 16 bits, clipped: to the
+// nearest, halves to even, as nearbyint rounds, without a call per sample
+// (adding 1.5 * 2^23 leaves no bits below the unit; the bounds are whole,
+// so clipping first changes nothing).
 inline int16_t ToSample16(float value) {
-  float scaled = std::nearbyint(value * 32768.0f);
-  return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+  constexpr float kRound = 12582912.0f;
+  float clipped = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+  return static_cast<int16_t>((clipped + kRound) - kRound);
 }
 
 }  // namespace belvo::audio
