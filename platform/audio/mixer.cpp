@@ -65,9 +65,15 @@ void Mixer::Render(int16_t* out, size_t frames) {
   const size_t samples = frames * kMixChannels;
   if (mix_buffer_.size() < samples) mix_buffer_.resize(samples);
   Render(mix_buffer_.data(), frames);
-  for (size_t i = 0; i < samples; ++i) {
-    float scaled = std::nearbyint(mix_buffer_[i] * 32768.0f);
-    out[i] = static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+  for (size_t i = 0; i < samples; ++i) out[i] = ToSample16(mix_buffer_[i]);
+}
+
+void Voice::Skip(size_t frames) {
+  std::vector<float> dropped(std::min<size_t>(frames, 4096) * kMixChannels);
+  while (frames > 0) {
+    size_t count = std::min(frames, dropped.size() / kMixChannels);
+    if (Render(dropped.data(), count) < count) return;
+    frames -= count;
   }
 }
 

@@ -40,6 +40,10 @@ class Output {
     return nullptr;
   }
   virtual void Stop(std::string_view slot) = 0;
+  // A device keeps its own time and never waits for a voice: a voice not
+  // ready yet renders silence there. Elsewhere (a tape on the display's
+  // clock) a voice may wait, and the tape comes out the same every run.
+  virtual bool RunsOnItsOwnClock() const { return false; }
   virtual bool IsPlaying(std::string_view slot) = 0;
 };
 

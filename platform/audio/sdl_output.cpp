@@ -76,17 +76,14 @@ class SdlOutput::TapeVoice : public Voice {
     const auto tape = static_cast<int64_t>(output_.frames_rendered_.load());  // this buffer's first frame
     if (frame_ == 0 && continue_from_ >= 0) {
       int64_t skip = std::clamp<int64_t>(tape - continue_from_, 0, kLongestContinuation);
-      while (skip > 0) {
-        size_t count = std::min(frames, static_cast<size_t>(skip));
-        size_t got = voice_->Render(out, count);
-        frame_ += static_cast<int64_t>(got);
-        skip -= static_cast<int64_t>(count);
-        if (got < count) return 0;
-      }
+      voice_->Skip(static_cast<size_t>(skip));
+      frame_ += skip;
     }
     size_t got = voice_->Render(out, frames);
-    if (end_ && end_->at_ms.load() < 0 && (end_frame_ <= frame_ + static_cast<int64_t>(got) || got < frames)) {
-      int64_t offset = std::clamp<int64_t>(end_frame_ - frame_, 0, static_cast<int64_t>(got));
+    // Silence the voice rendered while getting ready comes before its end.
+    const int64_t end_frame = end_frame_ + voice_->LeadIn();
+    if (end_ && end_->at_ms.load() < 0 && (end_frame <= frame_ + static_cast<int64_t>(got) || got < frames)) {
+      int64_t offset = std::clamp<int64_t>(end_frame - frame_, 0, static_cast<int64_t>(got));
       int64_t heard = offset + output_.buffered_frames_.load();
       end_->stream_frame = tape + offset;
       end_->at_ms = output_.fill_started_ms_.load() + (heard * 1000 + kMixRate - 1) / kMixRate;
@@ -123,9 +120,19 @@ void SdlOutput::Start() {
   // does not open now (no sound server yet) is tried again.
   has_driver_ = HasAskedForDriver();
   if (has_driver_) {
-    last_try_ = std::chrono::steady_clock::now();
-    if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
-    keeper_ = std::thread([this] { Keep(); });
+    keeper_ = std::thread([this] {
+      {
+        std::lock_guard sdl(sdl_lock_);
+        last_try_ = std::chrono::steady_clock::now();
+        if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
+      }
+      {
+        std::lock_guard guard(keeper_lock_);
+        first_try_made_ = true;
+      }
+      first_try_.notify_all();
+      Keep();
+    });
   } else {
     problem_ = "no audio driver";
   }
@@ -266,14 +273,21 @@ void SdlOutput::Stop(std::string_view slot) { mixer_.Stop(slot); }
 
 bool SdlOutput::IsPlaying(std::string_view slot) { return mixer_.IsPlaying(slot); }
 
-std::string SdlOutput::problem() {
+void SdlOutput::WaitForFirstTry() {
   Start();
+  if (!has_driver_) return;
+  std::unique_lock wait(keeper_lock_);
+  first_try_.wait(wait, [this] { return first_try_made_; });
+}
+
+std::string SdlOutput::problem() {
+  WaitForFirstTry();
   std::lock_guard guard(sdl_lock_);
   return problem_;
 }
 
 bool SdlOutput::HasDevice() {
-  Start();
+  WaitForFirstTry();
   return device_ != 0;
 }
 

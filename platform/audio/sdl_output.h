@@ -16,7 +16,9 @@
 // one has appeared (device_signs.h); SDL's audio is shut down between
 // tries, so no hot-plug thread of SDL's polls meanwhile. The device
 // is first asked for when the card first needs it, so a card that ends at
-// once as a second copy never touches it.
+// once as a second copy never touches it, and on the keeper's thread, so
+// that connecting to a sound server is not in the way of the first frame
+// (a sound played meanwhile waits on the tape).
 #pragma once
 
 #include <atomic>
@@ -51,9 +53,11 @@ class SdlOutput : public Output {
   std::shared_ptr<const HeardEnd> PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
                                               int64_t end_frame) override;
   void Stop(std::string_view slot) override;
+  bool RunsOnItsOwnClock() const override { return true; }
   bool IsPlaying(std::string_view slot) override;
 
-  // Why there is no device ("" while one plays).
+  // Why there is no device ("" while one plays). Both wait for the first
+  // try at a device, which the keeper makes as it starts.
   std::string problem();
   bool HasDevice();
   // Frames the device has taken so far: the tape's position.
@@ -71,6 +75,7 @@ class SdlOutput : public Output {
   void TellNoDevice();
   bool WorthATry();
   void Keep();  // the keeper thread
+  void WaitForFirstTry();
   std::unique_ptr<Voice> OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
                                 std::shared_ptr<HeardEnd>& end);
 
@@ -94,6 +99,8 @@ class SdlOutput : public Output {
   std::mutex keeper_lock_;
   std::condition_variable keeper_wake_;
   bool stopping_ = false;
+  bool first_try_made_ = false;
+  std::condition_variable first_try_;
   std::thread keeper_;
 };
 

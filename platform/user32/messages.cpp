@@ -7,10 +7,13 @@
 // termination signal taken since the last look closes the top-level windows.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "user32/delayed_posts.h"
 #include "user32/desktop_events.h"
+#include "user32/idle_work.h"
 #include "user32/session_end.h"
 #include "core/display.h"
 #include "core/trace.h"
@@ -158,6 +161,7 @@ extern "C" BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
       message->time = static_cast<DWORD>(now);
       return TRUE;
     }
+    belvo::user32::RunIdleWork();
     int64_t timer = belvo::user32::NextTimerDue();
     int64_t post = belvo::user32::NextDelayedPostDue();
     display.Wait(timer < 0 ? post : (post < 0 ? timer : std::min(timer, post)));
@@ -173,3 +177,36 @@ extern "C" LRESULT WINAPI DispatchMessageA(const MSG* message) {
   if (record == nullptr) return 0;
   return record->procedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
+
+namespace belvo::user32 {
+namespace {
+
+struct IdleWork {
+  std::mutex lock;
+  std::vector<std::function<void()>> waiting;
+};
+
+IdleWork& TheIdleWork() {
+  static auto* work = new IdleWork();
+  return *work;
+}
+
+}  // namespace
+
+void WhenIdle(std::function<void()> work) {
+  IdleWork& idle = TheIdleWork();
+  std::lock_guard guard(idle.lock);
+  idle.waiting.push_back(std::move(work));
+}
+
+void RunIdleWork() {
+  IdleWork& idle = TheIdleWork();
+  std::vector<std::function<void()>> now;
+  {
+    std::lock_guard guard(idle.lock);
+    now.swap(idle.waiting);
+  }
+  for (auto& work : now) work();
+}
+
+}  // namespace belvo::user32

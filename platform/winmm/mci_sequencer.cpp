@@ -20,6 +20,9 @@
 #include "winmm/midi_song.h"
 #include "winmm/midi_synth.h"
 #include "winmm/midi_voice.h"
+#include "winmm/take_voice.h"
+#include "winmm/tune_take.h"
+#include "winmm/device_synth.h"
 #include "audio/notices.h"
 #include "audio/output.h"
 #include "formats/smf.h"
@@ -42,7 +45,9 @@ struct PendingNotify {
 struct Device {
   MCIDEVICEID id = 0;
   std::shared_ptr<const MidiSong> song;
-  std::shared_ptr<MidiSynth> synth;
+  std::shared_ptr<DeviceSynth> synth;
+  std::unique_ptr<TakeStore> takes;    // before the synthesizer goes, the takes being rendered stop
+  std::shared_ptr<TuneEchoes> echoes;  // the device's voices' own
   // The latest play, on the display's clock.
   bool played = false;
   uint64_t from_tick = 0;
@@ -168,16 +173,12 @@ MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID
     audio::TellOnce(audio::SoundProblem::kNoSoundFont, NoSoundFontLine(font));
     return MCIERR_SEQ_NOMIDIPRESENT;
   }
-  std::string problem;
-  std::shared_ptr<MidiSynth> synth = MidiSynth::Create(*font.found, *parsed.file, problem);
-  if (!synth) {
-    audio::TellOnce(audio::SoundProblem::kSoundFontRefused, problem + "; the tune is silent");
-    return MCIERR_SEQ_NOMIDIPRESENT;
-  }
-
   auto device = std::make_unique<Device>();
+  // The SoundFont loads meanwhile; a play waits for it as the voice says.
+  device->synth = DeviceSynth::Load(*font.found, *parsed.file);
   device->song = std::make_shared<const MidiSong>(std::move(*parsed.file));
-  device->synth = std::move(synth);
+  device->takes = std::make_unique<TakeStore>(*font.found, device->song);
+  device->echoes = std::make_shared<TuneEchoes>();
   Devices& devices = TheDevices();
   std::lock_guard guard(devices.lock);
   device->id = devices.next_id++;
@@ -217,8 +218,20 @@ MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* pa
   device.played = true;
   std::shared_ptr<const audio::HeardEnd> heard_end;
   if (audio::Output* output = audio::CurrentOutput()) {
-    auto voice = std::make_unique<MidiVoice>(device.synth, device.song, device.from_tick, device.to_tick);
-    const int64_t end_frame = voice->play_frames();
+    // A tape may wait for a take being rendered, and comes out the same every
+    // run; a device plays what is there now.
+    const bool may_wait = !output->RunsOnItsOwnClock();
+    std::unique_ptr<audio::Voice> voice;
+    int64_t end_frame = 0;
+    if (auto take = device.takes->Find(device.from_tick, device.to_tick, may_wait)) {
+      end_frame = take->play_frames;
+      voice = std::make_unique<TakeVoice>(std::move(take), device.synth, device.echoes);
+    } else {
+      auto synthesized = std::make_unique<MidiVoice>(device.synth, device.song, device.from_tick, device.to_tick,
+                                                     may_wait, device.echoes);
+      end_frame = synthesized->play_frames();
+      voice = std::move(synthesized);
+    }
     heard_end = output->PlayWithEnd(kMidiSlot, std::move(voice), end_frame);
     devices.slot_owner = id;
     devices.slot_output = output;

@@ -180,12 +180,18 @@ void MidiSynth::ResetChannels() {
   }
 }
 
+void MidiSynth::Silence() {
+  for (int channel = 0; channel < kChannels; ++channel) fluid_synth_all_sounds_off(synth_, channel);
+  quiet_frames_ = kReverbFrames;
+}
+
 void MidiSynth::Render(float* out, size_t frames) {
   while (frames > 0) {
     size_t count = std::min(frames, kMostFramesAtOnce);
     fluid_synth_write_float(synth_, static_cast<int>(count), out, 0, 2, out, 1, 2);
     out += count * 2;
     frames -= count;
+    quiet_frames_ = Sounding() ? 0 : quiet_frames_ + static_cast<int64_t>(count);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "winmm/midi_chase.h"
+#include "audio/voice.h"
 #include "formats/smf.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -30,6 +31,11 @@ using formats::TempoChange;
 
 class MidiSynth {
  public:
+  // A play's tail: after its last note has faded the reverb is heard for a
+  // second more, and a note that never fades is cut 5 s after the end.
+  static constexpr int64_t kReverbFrames = audio::kMixRate;
+  static constexpr int64_t kLongestTail = 5 * audio::kMixRate;
+
   // Null, with `problem`, when FluidSynth cannot start or the SoundFont does not load.
   static std::unique_ptr<MidiSynth> Create(const std::string& soundfont, const SmfFile& song, std::string& problem);
   ~MidiSynth();
@@ -44,10 +50,15 @@ class MidiSynth {
   // Every channel as after power-on (programs, controllers, pitch bend range),
   // its notes let go rather than cut: what still rings fades out.
   void ResetChannels();
+  // Every sound cut at once, as if long gone: for notes that never fade.
+  void Silence();
   // `frames` interleaved stereo frames, full scale 1.0.
   void Render(float* out, size_t frames);
   // Whether a note is still sounding (its release included).
   bool Sounding();
+  // Whether anything may still be heard: a note, or the reverb of the last
+  // one (within kReverbFrames of rendering after it faded).
+  bool Ringing() const { return quiet_frames_ < kReverbFrames; }
 
  private:
   MidiSynth() = default;
@@ -56,6 +67,7 @@ class MidiSynth {
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   int font_ = -1;
+  int64_t quiet_frames_ = kReverbFrames;  // rendered since a note last sounded; never sounded: as long gone
 };
 
 }  // namespace belvo::winmm

@@ -10,7 +10,12 @@
 // on for the release and the reverb, then finishes.
 //
 // A new play is a new voice on the same synthesizer: it takes over the slot
-// in the mixer, and what the old one left ringing fades out under it.
+// in the mixer, and what the old one left ringing fades out under it; what
+// an earlier play's take still has ringing (tune_take.h) the voice carries.
+//
+// Until the device's synthesizer has been made the voice renders silence
+// that comes before its start, or, where it may wait, waits for it. Without
+// a synthesizer the play is silence of its length.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +23,9 @@
 
 #include "winmm/midi_chase.h"
 #include "winmm/midi_song.h"
+#include "winmm/device_synth.h"
 #include "winmm/midi_synth.h"
+#include "winmm/tune_take.h"
 #include "audio/voice.h"
 
 namespace belvo::winmm {
@@ -26,19 +33,31 @@ namespace belvo::winmm {
 class MidiVoice : public audio::Voice {
  public:
   // The events at ticks from `from` up to, not including, `to`.
-  MidiVoice(std::shared_ptr<MidiSynth> synth, std::shared_ptr<const MidiSong> song, uint64_t from, uint64_t to);
+  // `echoes` may be null (a play that carries nothing).
+  MidiVoice(std::shared_ptr<DeviceSynth> synth, std::shared_ptr<const MidiSong> song, uint64_t from, uint64_t to,
+            bool may_wait, std::shared_ptr<TuneEchoes> echoes);
 
   size_t Render(float* out, size_t frames) override;
+  void Skip(size_t frames) override;
+  int64_t LeadIn() const override { return lead_in_; }
 
   // Frames from the start to the end of the play.
   int64_t play_frames() const { return end_frame_; }
 
  private:
-  void Start();
+  // The synthesizer, once it is there; null while it is made or when it failed.
+  MidiSynth* Synth();
+  size_t RenderOwn(float* out, size_t frames);
+  size_t RenderSilentPlay(float* out, size_t frames);
+  void Start(MidiSynth& synth);
   int64_t FrameOf(size_t event) const;
-  size_t RenderTail(float* out, size_t frames);
+  size_t RenderTail(MidiSynth& synth, float* out, size_t frames);
 
-  std::shared_ptr<MidiSynth> synth_;
+  std::shared_ptr<DeviceSynth> synth_;
+  const bool may_wait_;
+  std::shared_ptr<TuneEchoes> echoes_;
+  bool begun_ = false;
+  int64_t lead_in_ = 0;
   std::shared_ptr<const MidiSong> song_;
   uint64_t from_;
   Chase chase_;

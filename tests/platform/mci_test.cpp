@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,9 @@
 
 #include "user32/delayed_posts.h"
 #include "winmm/mci_sequencer.h"
+#include "winmm/midi_song.h"
+#include "winmm/sound_font.h"
+#include "winmm/tune_take.h"
 #include "audio/output.h"
 #include "audio/sdl_output.h"
 #include "platform/smf_fixture.h"
@@ -432,6 +436,70 @@ TEST_F(MciSoundTest, CloseStopsTheSoundAtOnce) {
   RunUntil(3000);
   EXPECT_GT(Rms(tape_->RenderTo(500, 1500)), 0.01);
   EXPECT_EQ(Peak(tape_->RenderTo(1500, 3000)), 0);
+}
+
+// A play asked for again is its take: the first time it is synthesized on
+// the device's own synthesizer, exactly as the take rendered meanwhile on a
+// synthesizer of its own has it; from then on the tape is the take, with
+// what the takes before it still have ringing added under it.
+TEST_F(MciSoundTest, ARepeatIsThePlaysTakeWithTheTakesBeforeRingingUnderIt) {
+  // An organ chord held to the end (its release and reverb ring on into the
+  // next play) and a piano note that ends with the play.
+  const Bytes tune = TuneOf({{0, {0xC0, 19}},
+                             {0, {0x90, 60, 110}},
+                             {0, {0x90, 64, 100}},
+                             {8, {0xC1, 0}},
+                             {12, {0x91, 72, 120}},
+                             {16, {0x80, 60, 0}},
+                             {16, {0x80, 64, 0}},
+                             {16, {0x81, 72, 0}}},
+                            16);
+  MCIDEVICEID id = OpenBytes(tune);
+  constexpr int kPlays = 7;
+  std::vector<int64_t> starts;
+  for (int play = 0; play < kPlays; ++play) {
+    starts.push_back(display_->NowMs());
+    ASSERT_EQ(Play(id, 0, 16), 0u);
+    RunUntil(starts.back() + 2000);  // its end, where the card plays it again
+  }
+  RunUntil(starts.back() + 9000);
+  ASSERT_EQ(notices.size(), size_t{kPlays});
+  const std::vector<int16_t> mix = tape_->RenderTo(0, starts.back() + 9000);
+
+  auto song = std::make_shared<const belvo::winmm::MidiSong>(*belvo::formats::ParseSmf(tune).file);
+  std::optional<std::string> font = belvo::winmm::FindSoundFont().found;
+  ASSERT_TRUE(font);
+  std::atomic<bool> stop{false};
+  auto take = belvo::winmm::RenderTake(*font, song, 0, song->TickAt(16), stop);
+  ASSERT_TRUE(take);
+  ASSERT_EQ(take->play_frames, 88200);
+  ASSERT_GT(take->frames(), take->play_frames) << "a tail";
+
+  std::vector<int64_t> at;
+  for (int64_t ms : starts) at.push_back(static_cast<int64_t>(VirtualOutput::FrameAt(ms)));
+  // The first play, synthesized: the take's frames to the bit.
+  size_t differing = 0;
+  for (int64_t i = 0; i < 2 * take->play_frames; ++i) differing += mix[2 * at[0] + i] != take->samples[i];
+  EXPECT_EQ(differing, 0u) << "of " << 2 * take->play_frames << " samples of the first play";
+  // Five seconds after the first take began, what the first play left on the
+  // device's synthesizer is over; from there on the tape is takes alone.
+  const int64_t from = at[1] + 5 * 44100;
+  const int64_t to = at.back() + take->play_frames;
+  differing = 0;
+  for (int64_t frame = from; frame < to; ++frame) {
+    for (int channel = 0; channel < 2; ++channel) {
+      // The play that holds the frame, then the earlier takes still ringing, the oldest first.
+      int own = 1;
+      while (own + 1 < kPlays && at[own + 1] <= frame) ++own;
+      float sum = static_cast<float>(take->samples[2 * (frame - at[own]) + channel]) * (1.0f / 32768.0f);
+      for (int earlier = 1; earlier < own; ++earlier) {
+        const int64_t offset = frame - at[earlier];
+        if (offset < take->frames()) sum += static_cast<float>(take->samples[2 * offset + channel]) * (1.0f / 32768.0f);
+      }
+      differing += mix[2 * frame + channel] != belvo::audio::ToSample16(sum);
+    }
+  }
+  EXPECT_EQ(differing, 0u) << "of " << 2 * (to - from) << " samples of the repeats";
 }
 
 // On the sound device's own thread, while the card's thread plays, replaces

@@ -1,0 +1,37 @@
+// A device's synthesizer, made on a thread of its own once the card's thread
+// is idle (background_job.h): loading a SoundFont takes tens of
+// milliseconds, which the card's first frame does not wait for.
+// The device opens at once; its first play starts when the synthesizer is
+// there (a few milliseconds late on a sound device, on time on a tape that
+// waits for it).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "winmm/background_job.h"
+#include "winmm/midi_synth.h"
+
+namespace belvo::winmm {
+
+class DeviceSynth {
+ public:
+  // Starts making the synthesizer for `song` from `soundfont`. When that
+  // fails, the reason is told once (as the card's stderr line) and every
+  // play on the device is silence of its length.
+  static std::shared_ptr<DeviceSynth> Load(std::string soundfont, const SmfFile& song);
+  // One already made.
+  static std::shared_ptr<DeviceSynth> Of(std::shared_ptr<MidiSynth> synth);
+
+  // The synthesizer if it is there; null while it is being made, or when it failed.
+  MidiSynth* Ready() const;
+  // Waits for it; null when it failed.
+  MidiSynth* Wait() const;
+  // Whether it is still being made.
+  bool Loading() const;
+
+ private:
+  std::shared_ptr<BackgroundJob<std::shared_ptr<MidiSynth>>> synth_;
+};
+
+}  // namespace belvo::winmm

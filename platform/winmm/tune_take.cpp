@@ -1,0 +1,139 @@
+#include "winmm/tune_take.h"
+
+#include <algorithm>
+
+#include "winmm/device_synth.h"
+#include "winmm/midi_synth.h"
+#include "winmm/midi_voice.h"
+
+namespace belvo::winmm {
+namespace {
+
+constexpr size_t kRenderSlice = 4096;
+constexpr int64_t kCutFadeFrames = audio::kMixRate / 100;
+
+}  // namespace
+
+std::shared_ptr<const TuneTake> RenderTake(const std::string& soundfont, std::shared_ptr<const MidiSong> song,
+                                           uint64_t from, uint64_t to, const std::atomic<bool>& stop) {
+  std::string problem;  // the device's own synthesizer tells it
+  std::shared_ptr<MidiSynth> synth = MidiSynth::Create(soundfont, song->file(), problem);
+  if (!synth) return nullptr;
+  MidiVoice voice(DeviceSynth::Of(std::move(synth)), song, from, to, /*may_wait=*/true, /*echoes=*/nullptr);
+  auto take = std::make_shared<TuneTake>();
+  take->from_tick = from;
+  take->to_tick = to;
+  take->play_frames = voice.play_frames();
+  take->samples.reserve(static_cast<size_t>(take->play_frames + MidiSynth::kLongestTail) * 2);
+  std::vector<float> slice(kRenderSlice * 2);
+  while (!stop.load(std::memory_order_relaxed)) {
+    size_t got = voice.Render(slice.data(), kRenderSlice);
+    for (size_t i = 0; i < 2 * got; ++i) take->samples.push_back(audio::ToSample16(slice[i]));
+    if (got < kRenderSlice) return take;
+  }
+  return nullptr;
+}
+
+TakeStore::TakeStore(std::string soundfont, std::shared_ptr<const MidiSong> song, size_t budget_bytes)
+    : soundfont_(std::move(soundfont)), song_(std::move(song)), budget_bytes_(budget_bytes) {}
+
+TakeStore::~TakeStore() {
+  stop_ = true;
+  std::lock_guard guard(lock_);
+  entries_.clear();  // each waits for its thread, if it started
+}
+
+bool TakeStore::MakeRoomLocked(size_t bytes) {
+  auto kept = [this] {
+    size_t sum = 0;
+    for (const auto& [key, entry] : entries_) sum += entry.bytes;
+    return sum;
+  };
+  while (kept() + bytes > budget_bytes_) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      bool there = it->second.take->Finished();
+      if (there && (oldest == entries_.end() || it->second.last_use < oldest->second.last_use)) oldest = it;
+    }
+    if (oldest == entries_.end()) return false;  // what is kept is still being rendered
+    entries_.erase(oldest);
+  }
+  return true;
+}
+
+std::shared_ptr<const TuneTake> TakeStore::Find(uint64_t from, uint64_t to, bool wait) {
+  std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> take;
+  {
+    std::lock_guard guard(lock_);
+    const Key key{from, to};
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+      const int64_t frames = song_->tempo().FramesBetween(from, to, audio::kMixRate) + MidiSynth::kLongestTail;
+      const size_t bytes = static_cast<size_t>(frames) * 2 * sizeof(int16_t);
+      if (bytes > budget_bytes_ || !MakeRoomLocked(bytes)) return nullptr;
+      Entry entry;
+      entry.bytes = bytes;
+      entry.take = BackgroundJob<std::shared_ptr<const TuneTake>>::Make(
+          [this, from, to] { return RenderTake(soundfont_, song_, from, to, stop_); });
+      entries_.emplace(key, std::move(entry));
+      return nullptr;  // this play is synthesized while its take is rendered
+    }
+    it->second.last_use = ++uses_;
+    take = it->second.take;
+  }
+  if (!wait && !take->Finished()) return nullptr;
+  std::shared_ptr<const TuneTake> ready = take->Wait();
+  if (ready) {
+    std::lock_guard guard(lock_);
+    auto it = entries_.find(Key{from, to});
+    if (it != entries_.end()) it->second.bytes = ready->samples.size() * sizeof(int16_t);
+  }
+  return ready;
+}
+
+size_t TakeStore::KeptBytes() {
+  std::lock_guard guard(lock_);
+  size_t sum = 0;
+  for (auto& [key, entry] : entries_) {
+    if (!entry.take->Finished()) continue;
+    if (const auto& take = entry.take->Wait()) sum += take->samples.size() * sizeof(int16_t);
+  }
+  return sum;
+}
+
+void TuneEchoes::Begin(const void* voice) {
+  if (voice == voice_) return;
+  if (take_ && frame_ < take_->frames()) {
+    Echo echo{take_, frame_, frame_ < take_->play_frames ? kCutFadeFrames : -1};
+    ringing_.push_back(std::move(echo));
+  }
+  voice_ = voice;
+  take_.reset();
+  frame_ = 0;
+}
+
+void TuneEchoes::Playing(const void* voice, std::shared_ptr<const TuneTake> take, int64_t frame) {
+  voice_ = voice;
+  if (take_ != take) take_ = std::move(take);
+  frame_ = frame;
+}
+
+void TuneEchoes::MixInto(float* out, size_t frames) {
+  for (Echo& echo : ringing_) {
+    const int64_t left = echo.take->frames() - echo.frame;
+    int64_t count = std::min<int64_t>(left, static_cast<int64_t>(frames));
+    if (echo.fade_left >= 0) count = std::min(count, echo.fade_left);
+    const int16_t* from = echo.take->samples.data() + 2 * echo.frame;
+    for (int64_t i = 0; i < count; ++i) {
+      float gain = 1.0f / 32768.0f;
+      if (echo.fade_left >= 0) gain *= static_cast<float>(echo.fade_left - i) / static_cast<float>(kCutFadeFrames);
+      out[2 * i] += static_cast<float>(from[2 * i]) * gain;
+      out[2 * i + 1] += static_cast<float>(from[2 * i + 1]) * gain;
+    }
+    echo.frame += count;
+    if (echo.fade_left >= 0) echo.fade_left -= count;
+  }
+  std::erase_if(ringing_, [](const Echo& echo) { return echo.frame >= echo.take->frames() || echo.fade_left == 0; });
+}
+
+}  // namespace belvo::winmm

@@ -1,0 +1,116 @@
+// Takes: the rendered sound of one play of a tune, kept so that a repeat of
+// the play costs a copy instead of a synthesis.
+//
+// A take is what a play (from one tick to another, the channels chased to
+// its start) sounds like on a synthesizer fresh from its SoundFont: its
+// frames proper and then its tail, the released notes and the reverb. It is
+// rendered once, on a thread of its own with a synthesizer of its own (once
+// the card's thread is idle: background_job.h), while
+// the first play of it sounds on the device's synthesizer; every later play
+// of it is that take, and the take of one play rings out under the next as
+// a tail on the device's synthesizer would.
+//
+// Takes are kept as 16-bit samples, which is what every output plays: a
+// take alone comes out exactly as rendered, and mixed with the kiss it is
+// within one step of 16 bits (-90 dBFS) of the sum of the two in floating
+// point. A device keeps at most 10 MB of them (the card's tune, 22.7 s with
+// its 5-s tail, takes 4.9 MB); a play longer than that is synthesized each
+// time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "winmm/background_job.h"
+#include "winmm/midi_song.h"
+
+namespace belvo::winmm {
+
+struct TuneTake {
+  uint64_t from_tick = 0;
+  uint64_t to_tick = 0;
+  int64_t play_frames = 0;       // from the start to the end of the play; the tail follows
+  std::vector<int16_t> samples;  // interleaved stereo, the tail included
+
+  int64_t frames() const { return static_cast<int64_t>(samples.size() / 2); }
+};
+
+// Renders the take of the play from `from` to `to` (ticks) of `song`; null
+// when the SoundFont does not load or `stop` is set meanwhile.
+std::shared_ptr<const TuneTake> RenderTake(const std::string& soundfont, std::shared_ptr<const MidiSong> song,
+                                           uint64_t from, uint64_t to, const std::atomic<bool>& stop);
+
+// The takes of one device, rendered in the background as their plays are
+// first asked for.
+class TakeStore {
+ public:
+  static constexpr size_t kBudgetBytes = 10'000'000;
+
+  TakeStore(std::string soundfont, std::shared_ptr<const MidiSong> song, size_t budget_bytes = kBudgetBytes);
+  // Stops a take being rendered, and waits for it.
+  ~TakeStore();
+  TakeStore(const TakeStore&) = delete;
+  TakeStore& operator=(const TakeStore&) = delete;
+
+  // The take of the play if it is there. Otherwise null, and the take is
+  // rendered from now on (once, if it fits in the budget); with `wait`, a
+  // take that is being rendered is waited for.
+  std::shared_ptr<const TuneTake> Find(uint64_t from, uint64_t to, bool wait);
+
+  // What the kept takes hold, in bytes.
+  size_t KeptBytes();
+
+ private:
+  using Key = std::pair<uint64_t, uint64_t>;
+  struct Entry {
+    std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> take;
+    size_t bytes = 0;  // the most it can take, until it is there
+    uint64_t last_use = 0;
+  };
+  // Drops the least recently used takes that are there until `bytes` more fit.
+  bool MakeRoomLocked(size_t bytes);
+
+  const std::string soundfont_;
+  const std::shared_ptr<const MidiSong> song_;
+  const size_t budget_bytes_;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::map<Key, Entry> entries_;
+  uint64_t uses_ = 0;
+};
+
+// What the takes of earlier plays of a device still have ringing, carried by
+// the play after them. Only the output's thread uses it, through the
+// device's voices, one at a time.
+class TuneEchoes {
+ public:
+  // A voice's first frame: what the voice before it was playing of a take
+  // rings on from where it got to. (Cut off before its end, it fades out in
+  // 10 ms, since the notes a take holds cannot be let go.)
+  void Begin(const void* voice);
+  // `voice` plays `take`, and has got to `frame` of it.
+  void Playing(const void* voice, std::shared_ptr<const TuneTake> take, int64_t frame);
+  // Adds the next `frames` frames of what rings.
+  void MixInto(float* out, size_t frames);
+  bool Ringing() const { return !ringing_.empty(); }
+
+ private:
+  struct Echo {
+    std::shared_ptr<const TuneTake> take;
+    int64_t frame = 0;
+    int64_t fade_left = -1;  // frames of the fade to go; -1: none
+  };
+  const void* voice_ = nullptr;
+  std::shared_ptr<const TuneTake> take_;
+  int64_t frame_ = 0;
+  std::vector<Echo> ringing_;
+};
+
+}  // namespace belvo::winmm
