@@ -35,8 +35,6 @@ struct GlyphCoverage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> coverage;
-
-  uint8_t At(int x, int y) const { return coverage[static_cast<size_t>(y) * width + x]; }
 };
 
 class SizedFace {

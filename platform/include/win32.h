@@ -469,7 +469,13 @@ HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC dc);
 BOOL WINAPI UpdateLayeredWindow(HWND window, HDC screen_dc, POINT* destination, SIZE* size, HDC source_dc,
                                 POINT* source, COLORREF key, BLENDFUNCTION* blend, DWORD flags);
-BOOL WINAPI PtInRect(const RECT* rect, POINT point);
+// The right column and the bottom row lie outside the rectangle. Defined here
+// rather than in user32's library so that a caller's loop can inline it: the
+// card tests every pixel of the bubble against its rectangles.
+inline BOOL WINAPI PtInRect(const RECT* rect, POINT point) {
+  if (rect == nullptr) return FALSE;
+  return point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
+}
 int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
 
 // gdi32

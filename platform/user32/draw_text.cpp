@@ -41,6 +41,7 @@ struct Area {
 
 // Mixes the text colour into each pixel a glyph covers, by how much it
 // covers it. GDI knows nothing of alpha: a pixel it paints gets 0 there.
+// Full cover is the text colour itself, which the mix would also give.
 void Paint(Bitmap& bitmap, const Area& clip, const GlyphCoverage& glyph, COLORREF colour) {
   const int text[3] = {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                        static_cast<int>(colour & 0xFF)};  // blue, green, red: the bitmap's byte order
@@ -48,14 +49,19 @@ void Paint(Bitmap& bitmap, const Area& clip, const GlyphCoverage& glyph, COLORRE
   int bottom = std::min(clip.bottom, glyph.top + glyph.height);
   int left = std::max(clip.left, glyph.left);
   int right = std::min(clip.right, glyph.left + glyph.width);
+  if (left >= right) return;
   for (int y = top; y < bottom; ++y) {
-    uint8_t* row = bitmap.Row(y);
-    for (int x = left; x < right; ++x) {
-      int cover = glyph.At(x - glyph.left, y - glyph.top);
-      if (cover == 0) continue;
-      uint8_t* pixel = row + static_cast<size_t>(x) * 4;
-      for (int c = 0; c < 3; ++c) {
-        pixel[c] = static_cast<uint8_t>((text[c] * cover + pixel[c] * (255 - cover) + 127) / 255);
+    const uint8_t* cover =
+        glyph.coverage.data() + static_cast<size_t>(y - glyph.top) * glyph.width + (left - glyph.left);
+    uint8_t* pixel = bitmap.Row(y) + static_cast<size_t>(left) * 4;
+    for (int x = left; x < right; ++x, ++cover, pixel += 4) {
+      int amount = *cover;
+      if (amount == 0) continue;
+      if (amount == 255) {
+        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>(text[c]);
+      } else {
+        for (int c = 0; c < 3; ++c)
+          pixel[c] = static_cast<uint8_t>((text[c] * amount + pixel[c] * (255 - amount) + 127) / 255);
       }
       pixel[3] = 0;
     }
