@@ -1,6 +1,5 @@
 #include "audio/sdl_output.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <stdlib.h>
@@ -10,6 +9,7 @@
 
 #include "audio/device_signs.h"
 #include "audio/notices.h"
+#include "audio/sdl_library.h"
 #include "core/display.h"
 
 namespace belvo::audio {
@@ -40,16 +40,20 @@ void QuietAlsa() {
   // The library stays loaded for SDL.
 }
 
-// Whether SDL has any of the drivers SDL_AUDIODRIVER names (all of its own when unset).
+// Whether SDL has any of the drivers SDL_AUDIODRIVER names. Unset, it has
+// its own (the dummy among them), and SDL is not opened to ask: that waits
+// for the keeper's thread.
 bool HasAskedForDriver() {
-  const char* asked = SDL_getenv("SDL_AUDIODRIVER");
-  if (asked == nullptr || *asked == '\0') return SDL_GetNumAudioDrivers() > 0;
+  const char* asked = std::getenv("SDL_AUDIODRIVER");
+  if (asked == nullptr || *asked == '\0') return true;
+  const SdlLibrary* sdl = Sdl();
+  if (sdl == nullptr) return false;
   std::string names = asked;
   for (size_t start = 0; start <= names.size();) {
     size_t comma = std::min(names.find(',', start), names.size());
     std::string name = names.substr(start, comma - start);
-    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
-      if (SDL_strcasecmp(SDL_GetAudioDriver(i), name.c_str()) == 0) return true;
+    for (int i = 0; i < sdl->GetNumAudioDrivers(); ++i)
+      if (sdl->strcasecmp(sdl->GetAudioDriver(i), name.c_str()) == 0) return true;
     start = comma + 1;
   }
   return false;
@@ -110,17 +114,15 @@ void SdlOutput::Start() {
   if (started_.load()) return;
   std::lock_guard guard(sdl_lock_);
   if (started_.load()) return;
-  // SDL would otherwise turn Ctrl-C into an event nobody reads.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Without a session bus, SDL's start of its audio would have one
   // autolaunched (dbus-launch) that outlives the card; sound needs none.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  QuietAlsa();
   // Without a driver the output is silent for good; with one, a device that
   // does not open now (no sound server yet) is tried again.
   has_driver_ = HasAskedForDriver();
   if (has_driver_) {
     keeper_ = std::thread([this] {
+      QuietAlsa();
       {
         std::lock_guard sdl(sdl_lock_);
         last_try_ = std::chrono::steady_clock::now();
@@ -141,8 +143,15 @@ void SdlOutput::Start() {
 
 // SDL's audio is started for the try and shut down again when no device opens.
 bool SdlOutput::OpenLocked() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    problem_ = SDL_GetError();
+  const SdlLibrary* sdl = Sdl(&problem_);
+  if (sdl == nullptr) {
+    TellNoDevice();
+    return false;
+  }
+  // SDL would otherwise turn Ctrl-C into an event nobody reads.
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    problem_ = sdl->GetError();
     TellNoDevice();
     return false;
   }
@@ -156,9 +165,9 @@ bool SdlOutput::OpenLocked() {
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts to whatever the device takes.
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  SDL_AudioDeviceID device = sdl->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device == 0) {
-    problem_ = SDL_GetError();
+    problem_ = sdl->GetError();
     CloseLocked();
     TellNoDevice();
     return false;
@@ -166,7 +175,7 @@ bool SdlOutput::OpenLocked() {
   problem_.clear();
   buffered_frames_ = obtained.samples;
   device_ = device;
-  SDL_PauseAudioDevice(device, 0);
+  sdl->PauseAudioDevice(device, 0);
   return true;
 }
 
@@ -186,8 +195,10 @@ void SdlOutput::TellNoDevice() {
 }
 
 void SdlOutput::CloseLocked() {
-  if (uint32_t device = device_.exchange(0)) SDL_CloseAudioDevice(device);  // returns once the callback has stopped
-  if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const SdlLibrary* sdl = Sdl();
+  if (sdl == nullptr) return;
+  if (uint32_t device = device_.exchange(0)) sdl->CloseAudioDevice(device);  // returns once the callback has stopped
+  if (sdl_started_) sdl->QuitSubSystem(SDL_INIT_AUDIO);
   sdl_started_ = false;
 }
 
@@ -201,7 +212,7 @@ void SdlOutput::Keep() {
     wait.unlock();
     {
       std::lock_guard guard(sdl_lock_);
-      if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+      if (device_ != 0 && Sdl()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
         problem_ = "the sound device was lost";
         CloseLocked();
         TellNoDevice();
@@ -231,7 +242,7 @@ SdlOutput::~SdlOutput() {
 void SdlOutput::Fill(void* self, uint8_t* stream, int bytes) {
   auto* output = static_cast<SdlOutput*>(self);
   output->fill_started_ms_ = DisplayNowMs();
-  if (SDL_GetAudioDeviceStatus(output->device_) != SDL_AUDIO_PLAYING) {
+  if (Sdl()->GetAudioDeviceStatus(output->device_) != SDL_AUDIO_PLAYING) {
     std::fill(stream, stream + bytes, uint8_t{0});
     return;
   }

@@ -70,11 +70,27 @@ void DrawStretched(const PicturePixels& picture, const Edges& source, gdi::Bitma
                                              source.right, picture.width, column_inside);
   const std::vector<Tap> rows = TapsAlong(y_begin, y_end, destination.top, destination.bottom, source.top,
                                           source.bottom, picture.height, row_inside);
+  // Drawn at its own size from a whole-pixel offset, a row is a copy of one
+  // picture row (the usual case: the card's photo at 1:1).
+  bool columns_copy = std::all_of(column_inside.begin(), column_inside.end(), [](bool inside) { return inside; });
+  for (size_t i = 0; columns_copy && i < columns.size(); ++i)
+    columns_copy = columns[i].weight == 0 && columns[i].first == columns[0].first + static_cast<int>(i);
   for (int64_t y = y_begin; y < y_end; ++y) {
     const size_t row_index = static_cast<size_t>(y - y_begin);
     if (!row_inside[row_index]) continue;
     const Tap& row = rows[row_index];
     uint8_t* out = target.Row(static_cast<int>(y));
+    if (columns_copy && row.weight == 0) {
+      const uint8_t* from = picture.At(columns[0].first, row.first);
+      uint8_t* to = out + x_begin * 4;
+      for (size_t i = 0; i < columns.size(); ++i) {
+        to[4 * i] = from[4 * i];
+        to[4 * i + 1] = from[4 * i + 1];
+        to[4 * i + 2] = from[4 * i + 2];
+        to[4 * i + 3] = 0;
+      }
+      continue;
+    }
     for (int64_t x = x_begin; x < x_end; ++x) {
       const size_t column_index = static_cast<size_t>(x - x_begin);
       if (!column_inside[column_index]) continue;

@@ -1,8 +1,5 @@
 #include "winmm/midi_synth.h"
 
-#include <fluidsynth.h>
-#include <glib.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -11,6 +8,7 @@
 #include <utility>
 
 #include "audio/voice.h"
+#include "winmm/fluidsynth_library.h"
 
 namespace belvo::winmm {
 namespace {
@@ -38,13 +36,13 @@ void SayNothing(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 GLogWriterOutput WriteNothing(GLogLevelFlags, const GLogField*, gsize, gpointer) { return G_LOG_WRITER_HANDLED; }
 
-void QuietLogging() {
+void QuietLogging(const FluidSynthLibrary& fs) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    g_log_set_default_handler(SayNothing, nullptr);
-    g_log_set_writer_func(WriteNothing, nullptr, nullptr);
-    for (int level : {FLUID_PANIC, FLUID_ERR}) fluid_set_log_function(level, KeepFirstError, nullptr);
-    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+  std::call_once(once, [&fs] {
+    fs.g_log_set_default_handler(SayNothing, nullptr);
+    fs.g_log_set_writer_func(WriteNothing, nullptr, nullptr);
+    for (int level : {FLUID_PANIC, FLUID_ERR}) fs.set_log_function(level, KeepFirstError, nullptr);
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fs.set_log_function(level, nullptr, nullptr);
   });
 }
 
@@ -75,25 +73,32 @@ std::set<std::pair<int, int>> PresetsChosenBy(const SmfFile& song) {
 }  // namespace
 
 std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const SmfFile& song, std::string& problem) {
-  QuietLogging();
+  std::string missing;
+  const FluidSynthLibrary* fs = FluidSynth(&missing);
+  if (fs == nullptr) {
+    problem = "FluidSynth is not there (" + missing + ")";
+    return nullptr;
+  }
+  QuietLogging(*fs);
   ErrorKeeper errors;
   std::unique_ptr<MidiSynth> made(new MidiSynth());
-  made->settings_ = new_fluid_settings();
+  made->fs_ = fs;
+  made->settings_ = fs->new_settings();
   if (made->settings_ == nullptr) {
     problem = "FluidSynth has no settings";
     return nullptr;
   }
-  fluid_settings_setnum(made->settings_, "synth.sample-rate", audio::kMixRate);
-  fluid_settings_setnum(made->settings_, "synth.gain", kGain);
-  fluid_settings_setint(made->settings_, "synth.dynamic-sample-loading", 1);
-  fluid_settings_setint(made->settings_, "synth.reverb.active", 1);
-  fluid_settings_setint(made->settings_, "synth.chorus.active", 1);
-  made->synth_ = new_fluid_synth(made->settings_);
+  fs->settings_setnum(made->settings_, "synth.sample-rate", audio::kMixRate);
+  fs->settings_setnum(made->settings_, "synth.gain", kGain);
+  fs->settings_setint(made->settings_, "synth.dynamic-sample-loading", 1);
+  fs->settings_setint(made->settings_, "synth.reverb.active", 1);
+  fs->settings_setint(made->settings_, "synth.chorus.active", 1);
+  made->synth_ = fs->new_synth(made->settings_);
   if (made->synth_ == nullptr) {
     problem = "FluidSynth does not start";
     return nullptr;
   }
-  made->font_ = fluid_synth_sfload(made->synth_, soundfont.c_str(), 1);
+  made->font_ = fs->sfload(made->synth_, soundfont.c_str(), 1);
   if (made->font_ == FLUID_FAILED) {
     problem = "FluidSynth refuses the SoundFont " + soundfont;
     if (!errors.error().empty()) problem += " (" + errors.error() + ")";
@@ -104,19 +109,19 @@ std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const
 }
 
 MidiSynth::~MidiSynth() {
-  if (synth_ != nullptr) delete_fluid_synth(synth_);
-  if (settings_ != nullptr) delete_fluid_settings(settings_);
+  if (synth_ != nullptr) fs_->delete_synth(synth_);
+  if (settings_ != nullptr) fs_->delete_settings(settings_);
 }
 
 // A program the SoundFont lacks is replaced as FluidSynth replaces it: the
 // same program in bank 0, else the first preset of bank 0 (of the drum bank).
 void MidiSynth::PinPresetsOf(const SmfFile& song) {
   for (auto [bank, program] : PresetsChosenBy(song)) {
-    if (fluid_synth_pin_preset(synth_, font_, bank, program) == FLUID_OK) continue;
+    if (fs_->pin_preset(synth_, font_, bank, program) == FLUID_OK) continue;
     if (bank == kDrumBank) {
-      fluid_synth_pin_preset(synth_, font_, kDrumBank, 0);
-    } else if (fluid_synth_pin_preset(synth_, font_, 0, program) != FLUID_OK) {
-      fluid_synth_pin_preset(synth_, font_, 0, 0);
+      fs_->pin_preset(synth_, font_, kDrumBank, 0);
+    } else if (fs_->pin_preset(synth_, font_, 0, program) != FLUID_OK) {
+      fs_->pin_preset(synth_, font_, 0, 0);
     }
   }
 }
@@ -125,25 +130,25 @@ void MidiSynth::Send(const ChannelMessage& m) {
   const int channel = m.status & 0x0F;
   switch (m.status & 0xF0) {
     case 0x80:
-      fluid_synth_noteoff(synth_, channel, m.data1);
+      fs_->noteoff(synth_, channel, m.data1);
       break;
     case 0x90:
-      fluid_synth_noteon(synth_, channel, m.data1, m.data2);  // velocity 0 is a note off
+      fs_->noteon(synth_, channel, m.data1, m.data2);  // velocity 0 is a note off
       break;
     case 0xA0:
-      fluid_synth_key_pressure(synth_, channel, m.data1, m.data2);
+      fs_->key_pressure(synth_, channel, m.data1, m.data2);
       break;
     case 0xB0:
-      fluid_synth_cc(synth_, channel, m.data1, m.data2);
+      fs_->cc(synth_, channel, m.data1, m.data2);
       break;
     case 0xC0:
-      fluid_synth_program_change(synth_, channel, m.data1);
+      fs_->program_change(synth_, channel, m.data1);
       break;
     case 0xD0:
-      fluid_synth_channel_pressure(synth_, channel, m.data1);
+      fs_->channel_pressure(synth_, channel, m.data1);
       break;
     case 0xE0:
-      fluid_synth_pitch_bend(synth_, channel, m.data1 | m.data2 << 7);
+      fs_->pitch_bend(synth_, channel, m.data1 | m.data2 << 7);
       break;
     default:
       break;
@@ -151,50 +156,50 @@ void MidiSynth::Send(const ChannelMessage& m) {
 }
 
 void MidiSynth::SendSysEx(std::span<const uint8_t> body) {
-  fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, nullptr,
-                    nullptr, 0);
+  fs_->sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, nullptr,
+             nullptr, 0);
 }
 
 void MidiSynth::ReleaseAll() {
   for (int channel = 0; channel < kChannels; ++channel) {
-    fluid_synth_cc(synth_, channel, 64, 0);  // sustain
-    fluid_synth_cc(synth_, channel, 66, 0);  // sostenuto
-    fluid_synth_all_notes_off(synth_, channel);
+    fs_->cc(synth_, channel, 64, 0);  // sustain
+    fs_->cc(synth_, channel, 66, 0);  // sostenuto
+    fs_->all_notes_off(synth_, channel);
   }
 }
 
 void MidiSynth::ResetChannels() {
   ReleaseAll();
   for (int channel = 0; channel < kChannels; ++channel) {
-    fluid_synth_cc(synth_, channel, 121, 0);  // reset all controllers
+    fs_->cc(synth_, channel, 121, 0);  // reset all controllers
     // What that reset leaves alone, at FluidSynth's power-on values.
-    fluid_synth_bank_select(synth_, channel, 0);
-    fluid_synth_program_change(synth_, channel, 0);  // the drum channel takes its drum bank
-    fluid_synth_cc(synth_, channel, 7, 100);
-    fluid_synth_cc(synth_, channel, 39, 0);
-    fluid_synth_cc(synth_, channel, 10, 64);
-    fluid_synth_cc(synth_, channel, 42, 0);
-    for (int sound = 70; sound <= 79; ++sound) fluid_synth_cc(synth_, channel, sound, 64);
-    for (int depth = 91; depth <= 95; ++depth) fluid_synth_cc(synth_, channel, depth, 0);
-    fluid_synth_pitch_wheel_sens(synth_, channel, 2);
+    fs_->bank_select(synth_, channel, 0);
+    fs_->program_change(synth_, channel, 0);  // the drum channel takes its drum bank
+    fs_->cc(synth_, channel, 7, 100);
+    fs_->cc(synth_, channel, 39, 0);
+    fs_->cc(synth_, channel, 10, 64);
+    fs_->cc(synth_, channel, 42, 0);
+    for (int sound = 70; sound <= 79; ++sound) fs_->cc(synth_, channel, sound, 64);
+    for (int depth = 91; depth <= 95; ++depth) fs_->cc(synth_, channel, depth, 0);
+    fs_->pitch_wheel_sens(synth_, channel, 2);
   }
 }
 
 void MidiSynth::Silence() {
-  for (int channel = 0; channel < kChannels; ++channel) fluid_synth_all_sounds_off(synth_, channel);
+  for (int channel = 0; channel < kChannels; ++channel) fs_->all_sounds_off(synth_, channel);
   quiet_frames_ = kReverbFrames;
 }
 
 void MidiSynth::Render(float* out, size_t frames) {
   while (frames > 0) {
     size_t count = std::min(frames, kMostFramesAtOnce);
-    fluid_synth_write_float(synth_, static_cast<int>(count), out, 0, 2, out, 1, 2);
+    fs_->write_float(synth_, static_cast<int>(count), out, 0, 2, out, 1, 2);
     out += count * 2;
     frames -= count;
     quiet_frames_ = Sounding() ? 0 : quiet_frames_ + static_cast<int64_t>(count);
   }
 }
 
-bool MidiSynth::Sounding() { return fluid_synth_get_active_voice_count(synth_) > 0; }
+bool MidiSynth::Sounding() { return fs_->get_active_voice_count(synth_) > 0; }
 
 }  // namespace belvo::winmm

@@ -29,6 +29,8 @@ using formats::MidiEvent;
 using formats::SmfFile;
 using formats::TempoChange;
 
+struct FluidSynthLibrary;
+
 class MidiSynth {
  public:
   // A play's tail: after its last note has faded the reverb is heard for a
@@ -64,6 +66,7 @@ class MidiSynth {
   MidiSynth() = default;
   void PinPresetsOf(const SmfFile& song);
 
+  const FluidSynthLibrary* fs_ = nullptr;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   int font_ = -1;
