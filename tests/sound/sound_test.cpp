@@ -137,9 +137,12 @@ TEST_F(SoundTest, TheTuneAndTheKissAsTheHeadlessRenderHasThem) {
 
   ASSERT_NO_FATAL_FAILURE(StartSound());
   ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  const int64_t card_started = recorder_->frames();
   ASSERT_NO_FATAL_FAILURE(StartCard());
   const int64_t tune_heard = WaitForSound(0, 5s);
   ASSERT_GE(tune_heard, 0) << "no tune: " << CardErrors();
+  // A measurement for the record, not a bound: the recorder's own lag is in it.
+  std::printf("the tune first heard %.0f ms after the card was started\n", MsOf(tune_heard - card_started));
   for (int click = 1; click < 15; ++click) Click(kHeartX, kHeartY, 1);
   std::this_thread::sleep_for(500ms);
   // The click on the recording's clock: the server's clock and the
