@@ -177,7 +177,8 @@ MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID
   // The SoundFont loads meanwhile; a play waits for it as the voice says.
   device->synth = DeviceSynth::Load(*font.found, *parsed.file);
   device->song = std::make_shared<const MidiSong>(std::move(*parsed.file));
-  device->takes = std::make_unique<TakeStore>(*font.found, device->song);
+  device->takes = std::make_unique<TakeStore>(*font.found, device->song, TakeStore::kBudgetBytes,
+                                              [synth = device->synth] { synth->Wait(); });
   device->echoes = std::make_shared<TuneEchoes>();
   Devices& devices = TheDevices();
   std::lock_guard guard(devices.lock);

@@ -34,8 +34,9 @@ std::shared_ptr<const TuneTake> RenderTake(const std::string& soundfont, std::sh
   return nullptr;
 }
 
-TakeStore::TakeStore(std::string soundfont, std::shared_ptr<const MidiSong> song, size_t budget_bytes)
-    : soundfont_(std::move(soundfont)), song_(std::move(song)), budget_bytes_(budget_bytes) {}
+TakeStore::TakeStore(std::string soundfont, std::shared_ptr<const MidiSong> song, size_t budget_bytes,
+                     std::function<void()> first)
+    : soundfont_(std::move(soundfont)), song_(std::move(song)), budget_bytes_(budget_bytes), first_(std::move(first)) {}
 
 TakeStore::~TakeStore() {
   stop_ = true;
@@ -73,8 +74,10 @@ std::shared_ptr<const TuneTake> TakeStore::Find(uint64_t from, uint64_t to, bool
       if (bytes > budget_bytes_ || !MakeRoomLocked(bytes)) return nullptr;
       Entry entry;
       entry.bytes = bytes;
-      entry.take = BackgroundJob<std::shared_ptr<const TuneTake>>::Make(
-          [this, from, to] { return RenderTake(soundfont_, song_, from, to, stop_); });
+      entry.take = BackgroundJob<std::shared_ptr<const TuneTake>>::Make([this, from, to] {
+        if (first_) first_();
+        return RenderTake(soundfont_, song_, from, to, stop_);
+      });
       entries_.emplace(key, std::move(entry));
       return nullptr;  // this play is synthesized while its take is rendered
     }

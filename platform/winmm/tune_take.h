@@ -20,7 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <future>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,7 +53,11 @@ class TakeStore {
  public:
   static constexpr size_t kBudgetBytes = 10'000'000;
 
-  TakeStore(std::string soundfont, std::shared_ptr<const MidiSong> song, size_t budget_bytes = kBudgetBytes);
+  // `first` (if any) runs before each take is rendered, on its thread: the
+  // device's synthesizer is waited for, so that two SoundFonts never load at
+  // once (each takes its memory and the memory map's lock for a while).
+  TakeStore(std::string soundfont, std::shared_ptr<const MidiSong> song, size_t budget_bytes = kBudgetBytes,
+            std::function<void()> first = nullptr);
   // Stops a take being rendered, and waits for it.
   ~TakeStore();
   TakeStore(const TakeStore&) = delete;
@@ -80,6 +84,7 @@ class TakeStore {
   const std::string soundfont_;
   const std::shared_ptr<const MidiSong> song_;
   const size_t budget_bytes_;
+  const std::function<void()> first_;
   std::atomic<bool> stop_{false};
   std::mutex lock_;
   std::map<Key, Entry> entries_;
