@@ -1,6 +1,6 @@
 // The heart on the desktop: where it comes up and rests, how it looks over
-// the desktop with and without a compositing manager, and what it tells the
-// window manager about itself.
+// the desktop with and without a compositing manager, its beat, and what it
+// tells the window manager about itself.
 #include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
@@ -102,6 +102,53 @@ TEST_P(MainWindowLook, ShowsTheHeartAndOnlyTheHeart) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook, ::testing::ValuesIn(kBothDesktops),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<Rgb> PixelsOf(const Shot& shot, const Rect& area) {
+  std::vector<Rgb> pixels;
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x) pixels.push_back(shot.At(x, y));
+  return pixels;
+}
+
+// The display keeps the pictures it has shown: each flash of the beat and
+// each return to rest must show exactly what the first one showed.
+TEST_F(MainWindow, BeatsWithTheSameTwoPicturesEveryTime) {
+  auto card = StartCard();
+  std::optional<Window> heart = WaitForWindow("BelvoWindow");
+  ASSERT_TRUE(heart) << CardErrors();
+  ASSERT_TRUE(WaitForTop(*heart, kRestingY, 5s));
+  const Rect area{kCentredX, kRestingY, kHeartWidth, kHeartHeight};
+  std::vector<Rgb> rest;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Shot shot = probe_->TakeShot(area);
+        rest = PixelsOf(shot, area);
+        return IsHeartRed(shot.At(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2));
+      },
+      3s));
+  // A flash is a picture other than the resting one that two shots in a row
+  // agree on (a shot may fall between a new shape and its pixels).
+  std::vector<std::vector<Rgb>> flashes;
+  for (int beat = 0; beat < 2; ++beat) {
+    std::vector<Rgb> last;
+    std::vector<Rgb> flash;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          std::vector<Rgb> now = PixelsOf(probe_->TakeShot(area), area);
+          bool stable = now == last && now != rest;
+          last = std::move(now);
+          if (stable) flash = last;
+          return stable;
+        },
+        6s))
+        << "beat " << beat << ": no flash within 6 s";
+    flashes.push_back(flash);
+    EXPECT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) == rest; }, 1s))
+        << "beat " << beat << ": the heart did not come back to its resting picture";
+  }
+  EXPECT_TRUE(flashes[0] == flashes[1]) << "the second flash shows another picture";
+  EXPECT_TRUE(card->Running());
+}
 
 // Frameless, off the taskbar, above other windows, with the card's icon and
 // names a user's window manager rules can match; the bubble and the photo

@@ -1,11 +1,14 @@
 // The X11 display's pieces that need no server: shapes from alpha, pixels
-// for the window's visual, icon images, the work area and the DPI setting.
+// for the window's visual, the store of recent pictures, icon images, the
+// work area and the DPI setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "display/x11/icon_image.h"
+#include "display/x11/recent_pictures.h"
 #include "formats/dib.h"
 #include "display/x11/resource_dpi.h"
 #include "display/x11/shape_regions.h"
@@ -108,6 +111,96 @@ TEST(WindowPixelsTest, RowsStayTopDown) {
   EXPECT_EQ(out.pixels[0], 0u);
   EXPECT_EQ(out.pixels[1], 0xFFFF0000u);
   EXPECT_EQ(out.alpha, (std::vector<uint8_t>{0, 0xFF}));
+}
+
+// --- recent pictures ----------------------------------------------------------
+
+struct Picture {
+  std::vector<uint8_t> bytes;
+  int width;
+  int height;
+  uint8_t constant_alpha = 255;
+  PushedPicture Pushed() const { return PushedPicture{width, height, bytes.data(), constant_alpha}; }
+};
+
+Picture Filled(int width, int height, uint8_t value) {
+  return Picture{std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, value), width, height};
+}
+
+struct RecentPicturesTest : ::testing::Test {
+  RecentPictures<int> recent{2};
+  std::vector<int> pushed_out;
+
+  int* Find(const Picture& p, Look look = Look::kBlended, double scale = 1.0) {
+    auto* entry = recent.Find(KeyOf(p.Pushed(), look, scale), p.bytes.data());
+    return entry == nullptr ? nullptr : &entry->kept;
+  }
+  void Add(const Picture& p, int kept, Look look = Look::kBlended, double scale = 1.0) {
+    recent.Add(KeyOf(p.Pushed(), look, scale), p.bytes.data(), p.bytes.size(), kept, pushed_out);
+  }
+};
+
+TEST_F(RecentPicturesTest, APictureShownBeforeIsFoundByItsContentWhateverBufferHoldsIt) {
+  Picture frame1 = Filled(3, 2, 10), frame2 = Filled(3, 2, 20);
+  Add(frame1, 1);
+  Add(frame2, 2);
+  Picture again = frame1;  // another buffer with the same bytes
+  ASSERT_NE(Find(again), nullptr);
+  EXPECT_EQ(*Find(again), 1);
+  EXPECT_EQ(*Find(frame2), 2);
+  EXPECT_TRUE(pushed_out.empty());
+}
+
+TEST_F(RecentPicturesTest, SizeConstantAlphaLookAndScaleEachMakeAnotherPicture) {
+  Picture base = Filled(3, 2, 10);
+  Add(base, 1);
+  Picture fainter = base;
+  fainter.constant_alpha = 200;
+  Picture turned = Filled(2, 3, 10);  // the same bytes in another shape
+  EXPECT_EQ(Find(fainter), nullptr);
+  EXPECT_EQ(Find(turned), nullptr);
+  EXPECT_EQ(Find(base, Look::kCutOut), nullptr);
+  EXPECT_EQ(Find(base, Look::kBlended, 2.0), nullptr);
+  EXPECT_NE(Find(base), nullptr);
+}
+
+TEST_F(RecentPicturesTest, EqualKeysWithOtherBytesAreNeverTakenForEachOther) {
+  Picture shown = Filled(2, 2, 10);
+  Add(shown, 1);
+  Picture other = Filled(2, 2, 10);
+  other.bytes.back() = 11;
+  // Forge a key collision: the other picture under the shown one's hash.
+  PictureKey key = KeyOf(shown.Pushed(), Look::kBlended, 1.0);
+  EXPECT_EQ(recent.Find(key, other.bytes.data()), nullptr);
+  EXPECT_NE(recent.Find(key, shown.bytes.data()), nullptr);
+}
+
+TEST_F(RecentPicturesTest, TheLeastRecentlyShownGivesWayAndIsHandedBack) {
+  Picture a = Filled(1, 1, 1), b = Filled(1, 1, 2), c = Filled(1, 1, 3);
+  Add(a, 1);
+  Add(b, 2);
+  ASSERT_NE(Find(a), nullptr);  // a is now more recent than b
+  Add(c, 3);
+  EXPECT_EQ(pushed_out, std::vector<int>{2});
+  EXPECT_EQ(Find(b), nullptr);
+  EXPECT_NE(Find(a), nullptr);
+  EXPECT_NE(Find(c), nullptr);
+  EXPECT_EQ(recent.size(), 2u);
+  std::vector<int> all = recent.Clear();
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<int>{1, 3}));
+  EXPECT_EQ(recent.size(), 0u);
+}
+
+TEST(HashPixelsTest, EveryByteCounts) {
+  std::vector<uint8_t> bytes(77, 0);  // a tail beyond the 32-byte blocks
+  uint64_t plain = HashPixels(bytes.data(), bytes.size());
+  for (size_t i : {size_t{0}, size_t{31}, size_t{40}, size_t{76}}) {
+    std::vector<uint8_t> changed = bytes;
+    changed[i] = 1;
+    EXPECT_NE(HashPixels(changed.data(), changed.size()), plain) << "byte " << i;
+  }
+  EXPECT_NE(HashPixels(bytes.data(), 76), plain);
 }
 
 // --- icons ------------------------------------------------------------------

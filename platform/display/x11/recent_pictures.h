@@ -1,0 +1,89 @@
+// The pictures a window has shown lately, each with what the display made of
+// it (the server's copy, its shapes), so that a picture pushed again, like
+// the heart's two beat frames, is neither converted nor sent again.
+//
+// A picture is found by its size, constant alpha, look, scale and a hash of
+// its pixels, and then its bytes are compared: two pictures that share a
+// hash are never taken for each other. The least recently shown picture
+// gives way when the store is full, so a growing bubble or a fading photo
+// keeps only the last few.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <vector>
+
+#include "core/display.h"
+#include "display/x11/window_pixels.h"
+
+namespace belvo::x11 {
+
+// A fast hash of a picture's bytes (not a cryptographic one).
+uint64_t HashPixels(const uint8_t* bytes, size_t size);
+
+struct PictureKey {
+  int width = 0;
+  int height = 0;
+  uint8_t constant_alpha = 255;
+  Look look = Look::kBlended;
+  double scale = 1.0;
+  uint64_t hash = 0;
+  bool operator==(const PictureKey&) const = default;
+};
+
+PictureKey KeyOf(const PushedPicture& picture, Look look, double scale);
+size_t PictureBytes(const PushedPicture& picture);
+
+// `Kept` is what the display holds for one picture; what it holds on the
+// server comes back from Add and Clear for the display to free.
+template <typename Kept>
+class RecentPictures {
+ public:
+  struct Entry {
+    PictureKey key;
+    std::vector<uint8_t> pixels;  // the pushed bytes, to tell pictures apart
+    Kept kept;
+  };
+
+  explicit RecentPictures(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+
+  // The picture's entry, now the most recent; nullptr when it is not held.
+  Entry* Find(const PictureKey& key, const uint8_t* pixels) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (!(it->key == key) || (!it->pixels.empty() && std::memcmp(it->pixels.data(), pixels, it->pixels.size()) != 0))
+        continue;
+      entries_.splice(entries_.begin(), entries_, it);
+      return &entries_.front();
+    }
+    return nullptr;
+  }
+
+  // Holds a new picture as the most recent (its bytes are copied); `pushed_out`
+  // receives what the pictures that gave way held. The entry stays where it is
+  // until it gives way.
+  Entry& Add(const PictureKey& key, const uint8_t* pixels, size_t size, Kept kept, std::vector<Kept>& pushed_out) {
+    entries_.push_front(Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept)});
+    while (entries_.size() > capacity_) {
+      pushed_out.push_back(std::move(entries_.back().kept));
+      entries_.pop_back();
+    }
+    return entries_.front();
+  }
+
+  std::vector<Kept> Clear() {
+    std::vector<Kept> all;
+    for (Entry& entry : entries_) all.push_back(std::move(entry.kept));
+    entries_.clear();
+    return all;
+  }
+
+  size_t size() const { return entries_.size(); }
+
+ private:
+  size_t capacity_;
+  std::list<Entry> entries_;  // most recent first; entries never move in memory
+};
+
+}  // namespace belvo::x11
