@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -113,6 +114,37 @@ TEST(WindowPixelsTest, RowsStayTopDown) {
   EXPECT_EQ(out.alpha, (std::vector<uint8_t>{0, 0xFF}));
 }
 
+// Every way through the conversion (the pushed words as they are, a constant
+// alpha, another layout, cut out) puts each pixel of a picture wider and
+// taller than one where it alone would go.
+TEST(WindowPixelsTest, EachPixelOfEveryRowLandsInItsPlace) {
+  const int width = 3, height = 2;
+  std::vector<uint8_t> bytes(width * height * 4);
+  for (int i = 0; i < width * height; ++i) {
+    auto a = static_cast<uint8_t>(40 * i + 30);
+    bytes[i * 4] = static_cast<uint8_t>(a / 3);
+    bytes[i * 4 + 1] = static_cast<uint8_t>(a / 2);
+    bytes[i * 4 + 2] = bytes[i * 4 + 3] = a;
+  }
+  ChannelMasks bgr{0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
+  struct Way {
+    Look look;
+    uint8_t constant;
+    ChannelMasks masks;
+  };
+  for (const Way& way : {Way{Look::kBlended, 255, ChannelMasks{}}, Way{Look::kBlended, 100, ChannelMasks{}},
+                         Way{Look::kBlended, 255, bgr}, Way{Look::kCutOut, 200, ChannelMasks{}}}) {
+    WindowPixels all = ToWindowPixels(PushedPicture{width, height, bytes.data(), way.constant}, way.look, way.masks);
+    ASSERT_EQ(all.pixels.size(), size_t{width * height});
+    for (int i = 0; i < width * height; ++i) {
+      std::vector<uint8_t> alone(bytes.begin() + i * 4, bytes.begin() + i * 4 + 4);
+      WindowPixels one = ToWindowPixels(OnePixel(alone, way.constant), way.look, way.masks);
+      EXPECT_EQ(all.pixels[i], one.pixels[0]) << "pixel " << i << ", constant " << int{way.constant};
+      EXPECT_EQ(all.alpha[i], one.alpha[0]) << "pixel " << i << ", constant " << int{way.constant};
+    }
+  }
+}
+
 // --- recent pictures ----------------------------------------------------------
 
 struct Picture {
@@ -128,7 +160,7 @@ Picture Filled(int width, int height, uint8_t value) {
 }
 
 struct RecentPicturesTest : ::testing::Test {
-  RecentPictures<int> recent{2};
+  RecentPictures<int> recent{2, SIZE_MAX};
   std::vector<int> pushed_out;
 
   int* Find(const Picture& p, Look look = Look::kBlended, double scale = 1.0) {
@@ -136,7 +168,7 @@ struct RecentPicturesTest : ::testing::Test {
     return entry == nullptr ? nullptr : &entry->kept;
   }
   void Add(const Picture& p, int kept, Look look = Look::kBlended, double scale = 1.0) {
-    recent.Add(KeyOf(p.Pushed(), look, scale), p.bytes.data(), p.bytes.size(), kept, pushed_out);
+    recent.Add(KeyOf(p.Pushed(), look, scale), p.bytes.data(), p.bytes.size(), kept, 0, pushed_out);
   }
 };
 
@@ -190,6 +222,27 @@ TEST_F(RecentPicturesTest, TheLeastRecentlyShownGivesWayAndIsHandedBack) {
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, (std::vector<int>{1, 3}));
   EXPECT_EQ(recent.size(), 0u);
+}
+
+// Each picture below holds its 4 pushed bytes and 96 of the display's.
+TEST(RecentPicturesBudgetTest, TooManyBytesPushOutTheOldestButNeverTheNewest) {
+  RecentPictures<int> recent{8, 250};
+  std::vector<int> pushed_out;
+  auto add = [&](uint8_t value, size_t kept_bytes) {
+    Picture p = Filled(1, 1, value);
+    recent.Add(KeyOf(p.Pushed(), Look::kBlended, 1.0), p.bytes.data(), p.bytes.size(), value, kept_bytes, pushed_out);
+  };
+  add(1, 96);
+  add(2, 96);
+  EXPECT_TRUE(pushed_out.empty());
+  EXPECT_EQ(recent.bytes(), 200u);
+  add(3, 96);
+  EXPECT_EQ(pushed_out, std::vector<int>{1});
+  EXPECT_EQ(recent.bytes(), 200u);
+  add(4, 996);  // larger than the whole budget: it alone stays
+  EXPECT_EQ(pushed_out, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent.bytes(), 1000u);
 }
 
 TEST(HashPixelsTest, EveryByteCounts) {

@@ -5,8 +5,9 @@
 // A picture is found by its size, constant alpha, look, scale and a hash of
 // its pixels, and then its bytes are compared: two pictures that share a
 // hash are never taken for each other. The least recently shown picture
-// gives way when the store is full, so a growing bubble or a fading photo
-// keeps only the last few.
+// gives way when the store holds too many pictures or too many bytes, so a
+// growing bubble or a fading photo keeps only the last few; the newest
+// always stays.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +37,8 @@ struct PictureKey {
 PictureKey KeyOf(const PushedPicture& picture, Look look, double scale);
 size_t PictureBytes(const PushedPicture& picture);
 
-// `Kept` is what the display holds for one picture; what it holds on the
-// server comes back from Add and Clear for the display to free.
+// `Kept` is what the display holds for one picture; what the pictures that
+// give way held comes back from Add and Clear for the display to free.
 template <typename Kept>
 class RecentPictures {
  public:
@@ -45,9 +46,11 @@ class RecentPictures {
     PictureKey key;
     std::vector<uint8_t> pixels;  // the pushed bytes, to tell pictures apart
     Kept kept;
+    size_t bytes = 0;  // the pushed bytes and what `kept` holds, here or on the server
   };
 
-  explicit RecentPictures(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+  RecentPictures(size_t most_pictures, size_t most_bytes)
+      : most_pictures_(most_pictures < 1 ? 1 : most_pictures), most_bytes_(most_bytes) {}
 
   // The picture's entry, now the most recent; nullptr when it is not held.
   Entry* Find(const PictureKey& key, const uint8_t* pixels) {
@@ -60,12 +63,16 @@ class RecentPictures {
     return nullptr;
   }
 
-  // Holds a new picture as the most recent (its bytes are copied); `pushed_out`
-  // receives what the pictures that gave way held. The entry stays where it is
+  // Holds a new picture as the most recent (its `size` bytes are copied);
+  // `kept_bytes` is what `kept` holds. `pushed_out` receives what the
+  // pictures that gave way held. The entry stays where it is in memory
   // until it gives way.
-  Entry& Add(const PictureKey& key, const uint8_t* pixels, size_t size, Kept kept, std::vector<Kept>& pushed_out) {
-    entries_.push_front(Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept)});
-    while (entries_.size() > capacity_) {
+  Entry& Add(const PictureKey& key, const uint8_t* pixels, size_t size, Kept kept, size_t kept_bytes,
+             std::vector<Kept>& pushed_out) {
+    entries_.push_front(Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept), size + kept_bytes});
+    bytes_ += size + kept_bytes;
+    while (entries_.size() > most_pictures_ || (entries_.size() > 1 && bytes_ > most_bytes_)) {
+      bytes_ -= entries_.back().bytes;
       pushed_out.push_back(std::move(entries_.back().kept));
       entries_.pop_back();
     }
@@ -76,13 +83,17 @@ class RecentPictures {
     std::vector<Kept> all;
     for (Entry& entry : entries_) all.push_back(std::move(entry.kept));
     entries_.clear();
+    bytes_ = 0;
     return all;
   }
 
   size_t size() const { return entries_.size(); }
+  size_t bytes() const { return bytes_; }
 
  private:
-  size_t capacity_;
+  size_t most_pictures_;
+  size_t most_bytes_;
+  size_t bytes_ = 0;
   std::list<Entry> entries_;  // most recent first; entries never move in memory
 };
 

@@ -72,6 +72,8 @@ X11Window::X11Window(const WindowContext& context, HWND handle, const WindowFact
 }
 
 X11Window::~X11Window() {
+  current_ = nullptr;
+  Free(recent_.Clear());  // pixmaps outlive a window destroyed behind our back
   XFreeGC(display_, gc_);
   if (!gone_) XDestroyWindow(display_, id_);
 }
@@ -201,41 +203,63 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   PictureKey key = KeyOf(picture, look, context_.scale.factor);
   current_ = recent_.Find(key, picture.pixels);
   if (current_ == nullptr) {
+    Prepared prepared = Prepare(picture, look);
+    size_t kept_bytes = BytesOf(prepared);
     std::vector<Prepared> pushed_out;
-    current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), Prepare(picture, look), pushed_out);
-  } else if (!current_->kept.shows) {
-    // A picture that shows nothing is made again each time: under xcompmgr
-    // the bubble's first growth after an instant empty frame was seen to
-    // lose its last frame's repaint.
-    current_->kept = Prepare(picture, look);
+    current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
+    Free(std::move(pushed_out));
   }
   const Prepared& shown = current_->kept;
   UpdateShape(ShapeBounding, shown.bounding, bounding_);
   if (!click_through_) UpdateShape(ShapeInput, shown.input, input_);
-  shows_pixels_ = shown.shows;
+  shows_pixels_ = shown.pixmap != 0;
   bool mapped_now = UpdateMapping();
-  if (mapped_) Repaint(0, 0, shown.pixels.width, shown.pixels.height);
+  if (mapped_) Repaint(0, 0, shown.width, shown.height);
   return mapped_now;
 }
 
-// The picture in the visual's pixels at the screen's size, with its shapes.
+// Converts the picture to the visual's pixels at the screen's size, works out
+// its shapes and sends its pixels to a new pixmap, unless it shows nothing.
 X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) {
-  Prepared prepared;
+  WindowPixels pixels;
   if (context_.scale.identity()) {
-    prepared.pixels = ToWindowPixels(picture, look, context_.visual.masks);
+    pixels = ToWindowPixels(picture, look, context_.visual.masks);
   } else {
     ScaledPicture scaled = ScalePicture(picture, context_.scale);
-    prepared.pixels =
-        ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha}, look,
-                       context_.visual.masks);
+    pixels = ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha},
+                            look, context_.visual.masks);
   }
-  WindowPixels& pixels = prepared.pixels;
+  Prepared prepared;
+  prepared.width = pixels.width;
+  prepared.height = pixels.height;
   const uint8_t* alpha = pixels.alpha.data();
   prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, BoundingThreshold(look));
   if (!click_through_) prepared.input = KeptRegion(alpha, pixels.width, pixels.height, 1);
-  prepared.shows = std::any_of(pixels.alpha.begin(), pixels.alpha.end(), [](uint8_t a) { return a != 0; });
-  pixels.alpha = {};
+  bool shows = std::any_of(pixels.alpha.begin(), pixels.alpha.end(), [](uint8_t a) { return a != 0; });
+  if (!shows) return prepared;
+  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap,
+                               0, reinterpret_cast<char*>(pixels.pixels.data()), static_cast<unsigned>(pixels.width),
+                               static_cast<unsigned>(pixels.height), 32, pixels.width * 4);
+  if (image == nullptr) return prepared;
+  prepared.pixmap = XCreatePixmap(display_, id_, static_cast<unsigned>(pixels.width),
+                                  static_cast<unsigned>(pixels.height), static_cast<unsigned>(context_.visual.depth));
+  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
+  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  XPutImage(display_, prepared.pixmap, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(pixels.width),
+            static_cast<unsigned>(pixels.height));
+  image->data = nullptr;  // the pixels stay ours
+  XDestroyImage(image);
   return prepared;
+}
+
+size_t X11Window::BytesOf(const Prepared& prepared) {
+  size_t pixmap = prepared.pixmap == 0 ? 0 : static_cast<size_t>(prepared.width) * prepared.height * 4;
+  return pixmap + (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect);
+}
+
+void X11Window::Free(std::vector<Prepared> prepared) {
+  for (const Prepared& p : prepared)
+    if (p.pixmap != 0) XFreePixmap(display_, p.pixmap);
 }
 
 // The kept pictures were made for the old scale: the current one is made
@@ -247,27 +271,21 @@ bool X11Window::Rescale(Look look) {
   std::vector<uint8_t> bytes = current_->pixels;
   PushedPicture picture{current_->key.width, current_->key.height, bytes.data(), current_->key.constant_alpha};
   current_ = nullptr;
-  recent_.Clear();
+  Free(recent_.Clear());
   return Present(picture, look);
 }
 
+// Copied on the server from the picture's pixmap.
 void X11Window::Repaint(int x, int y, int width, int height) {
-  if (gone_ || current_ == nullptr || current_->kept.pixels.pixels.empty()) return;
-  WindowPixels& shown = current_->kept.pixels;
+  if (gone_ || current_ == nullptr || current_->kept.pixmap == 0) return;
+  const Prepared& shown = current_->kept;
   int right = std::min(x + width, shown.width);
   int bottom = std::min(y + height, shown.height);
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (right <= x || bottom <= y) return;
-  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap,
-                               0, reinterpret_cast<char*>(shown.pixels.data()), static_cast<unsigned>(shown.width),
-                               static_cast<unsigned>(shown.height), 32, shown.width * 4);
-  if (image == nullptr) return;
-  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
-  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  XPutImage(display_, id_, gc_, image, x, y, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y));
-  image->data = nullptr;  // the pixels stay ours
-  XDestroyImage(image);
+  XCopyArea(display_, shown.pixmap, id_, gc_, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y),
+            x, y);
 }
 
 void X11Window::UpdateShape(int kind, const std::vector<ShapeRect>& region,
