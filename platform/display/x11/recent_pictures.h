@@ -1,6 +1,6 @@
 // The pictures a window has shown lately, each with what the display made of
-// it (the server's copy, its shapes), so that a picture pushed again, like
-// the heart's two beat frames, is neither converted nor sent again.
+// it (its pixels in the display's layout, its shapes), so that a picture
+// pushed again, like the heart's two beat frames, is not made again.
 //
 // A picture is found by its size, constant alpha, look, scale and a hash of
 // its pixels, and then its bytes are compared: two pictures that share a

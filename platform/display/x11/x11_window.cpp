@@ -72,8 +72,6 @@ X11Window::X11Window(const WindowContext& context, HWND handle, const WindowFact
 }
 
 X11Window::~X11Window() {
-  current_ = nullptr;
-  Free(recent_.Clear());  // pixmaps outlive a window destroyed behind our back
   XFreeGC(display_, gc_);
   if (!gone_) XDestroyWindow(display_, id_);
 }
@@ -197,6 +195,11 @@ void X11Window::Move(const RECT& card_rect) {
   XMoveResizeWindow(display_, id_, left_, top_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
 }
 
+// The window's pixels are sent as an image each time, not copied from a
+// pixmap on the server: under xcompmgr a window whose first pictures came
+// that fast after it was mapped was seen to keep showing the one before the
+// last (the bubble's trail without its body, in about half of its first
+// growths), and so was one whose empty picture came from the store at once.
 bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (gone_) return false;
   if (!context_.visual.has_alpha) look = Look::kCutOut;
@@ -204,62 +207,40 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   current_ = recent_.Find(key, picture.pixels);
   if (current_ == nullptr) {
     Prepared prepared = Prepare(picture, look);
-    size_t kept_bytes = BytesOf(prepared);
+    size_t kept_bytes = prepared.pixels.pixels.size() * sizeof(uint32_t) +
+                        (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect);
     std::vector<Prepared> pushed_out;
     current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
-    Free(std::move(pushed_out));
+  } else if (!current_->kept.shows) {
+    current_->kept = Prepare(picture, look);  // made again: see above
   }
   const Prepared& shown = current_->kept;
   UpdateShape(ShapeBounding, shown.bounding, bounding_);
   if (!click_through_) UpdateShape(ShapeInput, shown.input, input_);
-  shows_pixels_ = shown.pixmap != 0;
+  shows_pixels_ = shown.shows;
   bool mapped_now = UpdateMapping();
-  if (mapped_) Repaint(0, 0, shown.width, shown.height);
+  if (mapped_) Repaint(0, 0, shown.pixels.width, shown.pixels.height);
   return mapped_now;
 }
 
-// Converts the picture to the visual's pixels at the screen's size, works out
-// its shapes and sends its pixels to a new pixmap, unless it shows nothing.
+// The picture in the visual's pixels at the screen's size, with its shapes.
 X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) {
-  WindowPixels pixels;
+  Prepared prepared;
   if (context_.scale.identity()) {
-    pixels = ToWindowPixels(picture, look, context_.visual.masks);
+    prepared.pixels = ToWindowPixels(picture, look, context_.visual.masks);
   } else {
     ScaledPicture scaled = ScalePicture(picture, context_.scale);
-    pixels = ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha},
-                            look, context_.visual.masks);
+    prepared.pixels =
+        ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha}, look,
+                       context_.visual.masks);
   }
-  Prepared prepared;
-  prepared.width = pixels.width;
-  prepared.height = pixels.height;
+  WindowPixels& pixels = prepared.pixels;
   const uint8_t* alpha = pixels.alpha.data();
   prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, BoundingThreshold(look));
   if (!click_through_) prepared.input = KeptRegion(alpha, pixels.width, pixels.height, 1);
-  bool shows = std::any_of(pixels.alpha.begin(), pixels.alpha.end(), [](uint8_t a) { return a != 0; });
-  if (!shows) return prepared;
-  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap,
-                               0, reinterpret_cast<char*>(pixels.pixels.data()), static_cast<unsigned>(pixels.width),
-                               static_cast<unsigned>(pixels.height), 32, pixels.width * 4);
-  if (image == nullptr) return prepared;
-  prepared.pixmap = XCreatePixmap(display_, id_, static_cast<unsigned>(pixels.width),
-                                  static_cast<unsigned>(pixels.height), static_cast<unsigned>(context_.visual.depth));
-  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
-  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  XPutImage(display_, prepared.pixmap, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(pixels.width),
-            static_cast<unsigned>(pixels.height));
-  image->data = nullptr;  // the pixels stay ours
-  XDestroyImage(image);
+  prepared.shows = std::any_of(pixels.alpha.begin(), pixels.alpha.end(), [](uint8_t a) { return a != 0; });
+  pixels.alpha = {};
   return prepared;
-}
-
-size_t X11Window::BytesOf(const Prepared& prepared) {
-  size_t pixmap = prepared.pixmap == 0 ? 0 : static_cast<size_t>(prepared.width) * prepared.height * 4;
-  return pixmap + (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect);
-}
-
-void X11Window::Free(std::vector<Prepared> prepared) {
-  for (const Prepared& p : prepared)
-    if (p.pixmap != 0) XFreePixmap(display_, p.pixmap);
 }
 
 // The kept pictures were made for the old scale: the current one is made
@@ -271,21 +252,27 @@ bool X11Window::Rescale(Look look) {
   std::vector<uint8_t> bytes = current_->pixels;
   PushedPicture picture{current_->key.width, current_->key.height, bytes.data(), current_->key.constant_alpha};
   current_ = nullptr;
-  Free(recent_.Clear());
+  recent_.Clear();
   return Present(picture, look);
 }
 
-// Copied on the server from the picture's pixmap.
 void X11Window::Repaint(int x, int y, int width, int height) {
-  if (gone_ || current_ == nullptr || current_->kept.pixmap == 0) return;
-  const Prepared& shown = current_->kept;
+  if (gone_ || current_ == nullptr || current_->kept.pixels.pixels.empty()) return;
+  WindowPixels& shown = current_->kept.pixels;
   int right = std::min(x + width, shown.width);
   int bottom = std::min(y + height, shown.height);
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (right <= x || bottom <= y) return;
-  XCopyArea(display_, shown.pixmap, id_, gc_, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y),
-            x, y);
+  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap,
+                               0, reinterpret_cast<char*>(shown.pixels.data()), static_cast<unsigned>(shown.width),
+                               static_cast<unsigned>(shown.height), 32, shown.width * 4);
+  if (image == nullptr) return;
+  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
+  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  XPutImage(display_, id_, gc_, image, x, y, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y));
+  image->data = nullptr;  // the pixels stay ours
+  XDestroyImage(image);
 }
 
 void X11Window::UpdateShape(int kind, const std::vector<ShapeRect>& region,

@@ -4,10 +4,9 @@
 // a frame, taskbar or pager entry. Its pixels are the last pushed picture;
 // its bounding shape keeps the pixels that show and its input shape the ones
 // a click may land on, so the rest of its rectangle belongs to whatever lies
-// beneath. The last few distinct pictures stay on the server as pixmaps with
-// their shapes, so showing one again is a copy on the server and at most two
-// shape requests. On a
-// scaled desktop the window is the card's window grown by the
+// beneath. The last few distinct pictures are kept converted with their
+// shapes, so showing one again is one upload and at most two shape
+// requests. On a scaled desktop the window is the card's window grown by the
 // desktop's factor: its place, its size and its pixels. A window whose
 // picture shows nothing is not mapped at all, so that neither a compositor's
 // shadow nor a window manager's list sees it.
@@ -95,18 +94,15 @@ class X11Window {
   // Sends a shape only when it differs from the one the window has.
   void UpdateShape(int kind, const std::vector<ShapeRect>& region, std::optional<std::vector<ShapeRect>>& current);
 
-  // What the window keeps of a picture it has shown: its pixels on the
-  // server at the screen's size, and its shapes.
+  // What the window keeps of a picture it has shown: its pixels in the
+  // visual's layout at the screen's size, and its shapes.
   struct Prepared {
-    Pixmap pixmap = 0;  // 0 when the picture shows nothing
-    int width = 0;      // on the screen
-    int height = 0;
+    WindowPixels pixels;  // without the alpha, which only the shapes need
+    bool shows = false;
     std::vector<ShapeRect> bounding;
     std::vector<ShapeRect> input;
   };
   Prepared Prepare(const PushedPicture& picture, Look look);
-  static size_t BytesOf(const Prepared& prepared);
-  void Free(std::vector<Prepared> prepared);
 
   const WindowContext& context_;
   ::Display* display_;
