@@ -27,10 +27,18 @@ TEST(WaysOut, TerminationSignalsCloseTheCardAndItsFile) {
       std::filesystem::create_directory(runtime);
       SimProcess card(dir, runtime, {"--realtime", "--until", "60000"});
       // From the moment the tune's file is there, at a random moment of the card's life.
+      // The photo's file has the same name for the few milliseconds it is
+      // read at the start: the tune's is the one that is still there 50 ms on.
+      const std::string tune_file = runtime + "/bel1.TMP";
       auto deadline = std::chrono::steady_clock::now() + 20s;
-      while (!std::filesystem::exists(runtime + "/bel1.TMP") && std::chrono::steady_clock::now() < deadline)
+      bool there = false;
+      while (!there && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
-      ASSERT_TRUE(std::filesystem::exists(runtime + "/bel1.TMP")) << what;
+        if (!std::filesystem::exists(tune_file)) continue;
+        std::this_thread::sleep_for(50ms);
+        there = std::filesystem::exists(tune_file);
+      }
+      ASSERT_TRUE(there) << what;
       std::this_thread::sleep_for(std::chrono::milliseconds(moment_ms(random)));
       card.Signal(signal);
       SimResult result = card.Wait();
