@@ -151,7 +151,11 @@ Look X11Display::CurrentLook() {
 }
 
 void X11Display::Wait(int64_t deadline_ms) {
-  // Replies read since the last wait may have brought events along.
+  // Replies read since the last wait may have brought events along. This is
+  // also the last call into Xlib before the poll: every one of them may read
+  // events off the socket into Xlib's queue (XFlush does, always), where the
+  // poll would not see them and a click would wait for the next timer, up to
+  // the 5 s between two beats. XPending finding nothing has flushed too.
   if (!ConnectionLost() && DeliverPendingEvents()) return;
   if (ConnectionLost() && !session_ended_) {
     // The windows close as in any session end; the program says why when it ends.
@@ -166,7 +170,6 @@ void X11Display::Wait(int64_t deadline_ms) {
     timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
   }
   const bool connected = !ConnectionLost();
-  if (connected) XFlush(x_);
   // Without a connection only the wake and the timers are left to wait for.
   pollfd watched[2] = {{wake_fd_, POLLIN, 0}, {connected ? ConnectionNumber(x_) : -1, POLLIN, 0}};
   int ready = poll(watched, 2, timeout);
