@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/scratch_dir.h"
 #include "support/sim_process.h"
 
 namespace belvo::testing {
@@ -27,18 +28,7 @@ TEST(WaysOut, TerminationSignalsCloseTheCardAndItsFile) {
       std::filesystem::create_directory(runtime);
       SimProcess card(dir, runtime, {"--realtime", "--until", "60000"});
       // From the moment the tune's file is there, at a random moment of the card's life.
-      // The photo's file has the same name for the few milliseconds it is
-      // read at the start: the tune's is the one that is still there 50 ms on.
-      const std::string tune_file = runtime + "/bel1.TMP";
-      auto deadline = std::chrono::steady_clock::now() + 20s;
-      bool there = false;
-      while (!there && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-        if (!std::filesystem::exists(tune_file)) continue;
-        std::this_thread::sleep_for(50ms);
-        there = std::filesystem::exists(tune_file);
-      }
-      ASSERT_TRUE(there) << what;
+      ASSERT_TRUE(WaitForFileThatStays(runtime + "/bel1.TMP", 20s)) << what;
       std::this_thread::sleep_for(std::chrono::milliseconds(moment_ms(random)));
       card.Signal(signal);
       SimResult result = card.Wait();

@@ -37,10 +37,7 @@ class WaysOut : public ::testing::Test {
                             {"SDL_AUDIODRIVER", "none"},  // silent, as without a sound driver
                             {"LSAN_OPTIONS", "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}},
         "", errors_);
-    for (auto deadline = std::chrono::steady_clock::now() + 20s;
-         !std::filesystem::exists(TuneFile()) && std::chrono::steady_clock::now() < deadline;)
-      std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(std::filesystem::exists(TuneFile())) << ReadFile(errors_);
+    EXPECT_TRUE(testing::WaitForFileThatStays(TuneFile(), 20s)) << ReadFile(errors_);
     return card;
   }
   std::string TuneFile() const { return runtime_ + "/bel1.TMP"; }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace belvo::testing {
 
@@ -30,6 +31,17 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+bool WaitForFileThatStays(const std::string& path, std::chrono::milliseconds timeout) {
+  using namespace std::chrono_literals;
+  for (auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(5ms);
+    if (!std::filesystem::exists(path)) continue;
+    std::this_thread::sleep_for(50ms);
+    if (std::filesystem::exists(path)) return true;
+  }
+  return false;
 }
 
 }  // namespace belvo::testing

@@ -2,6 +2,7 @@
 // the end, and whole-file reads and writes.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace belvo::testing {
@@ -23,5 +24,10 @@ class ScratchDir {
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
+
+// Whether `path` comes within `timeout` and is still there 50 ms later: the
+// card's temporary files share their first name, and the photo's lasts only
+// the few milliseconds it is read at the start, before the tune's is written.
+bool WaitForFileThatStays(const std::string& path, std::chrono::milliseconds timeout);
 
 }  // namespace belvo::testing
