@@ -1,10 +1,15 @@
 #include "audio/sdl_output.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "audio/device_signs.h"
@@ -121,6 +126,7 @@ void SdlOutput::Start() {
   // does not open now (no sound server yet) is tried again.
   has_driver_ = HasAskedForDriver();
   if (has_driver_) {
+    keeper_wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     keeper_ = std::thread([this] {
       QuietAlsa();
       {
@@ -129,7 +135,7 @@ void SdlOutput::Start() {
         if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
       }
       {
-        std::lock_guard guard(keeper_lock_);
+        std::lock_guard guard(first_try_lock_);
         first_try_made_ = true;
       }
       first_try_.notify_all();
@@ -204,35 +210,47 @@ void SdlOutput::CloseLocked() {
 
 // Every few seconds: a device that SDL has lost (removed, or its stream
 // failing) is closed, and the default device is tried again while none plays.
+// While no device plays and there is no sign of one, the keeper does not
+// look every few seconds but sleeps until something is made where a sign
+// would appear.
 void SdlOutput::Keep() {
-  std::unique_lock wait(keeper_lock_);
+  SignWatch watch;
   while (!stopping_) {
-    keeper_wake_.wait_for(wait, std::chrono::milliseconds(retry_interval_ms.load()));
+    int timeout = static_cast<int>(retry_interval_ms.load());
+    if (keeper_wake_ >= 0 && WaitsForASign(watch)) timeout = -1;
+    pollfd watched[2] = {{keeper_wake_, POLLIN, 0}, {timeout < 0 ? watch.fd() : -1, POLLIN, 0}};
+    if (poll(watched, 2, timeout) < 0 && errno != EINTR)
+      std::this_thread::sleep_for(std::chrono::milliseconds(retry_interval_ms.load()));
     if (stopping_) break;
-    wait.unlock();
-    {
-      std::lock_guard guard(sdl_lock_);
-      if (device_ != 0 && Sdl()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
-        problem_ = "the sound device was lost";
-        CloseLocked();
-        TellNoDevice();
-      }
-      if (device_ == 0 && WorthATry()) {
-        last_try_ = std::chrono::steady_clock::now();
-        if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
-      }
+    watch.Drain();
+    std::lock_guard guard(sdl_lock_);
+    if (device_ != 0 && Sdl()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+      problem_ = "the sound device was lost";
+      CloseLocked();
+      TellNoDevice();
     }
-    wait.lock();
+    if (device_ == 0 && WorthATry()) {
+      last_try_ = std::chrono::steady_clock::now();
+      if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
+    }
   }
 }
 
+// A look would find nothing to try (WorthATry): no device to watch over and
+// no sign of one, and the watch is armed. The signs are looked at again
+// after arming, so that one made meanwhile is not missed.
+bool SdlOutput::WaitsForASign(SignWatch& watch) {
+  std::lock_guard guard(sdl_lock_);
+  return device_ == 0 && SignsCoverTheDrivers() && SoundDeviceSigns().empty() && watch.Arm() &&
+         SoundDeviceSigns().empty();
+}
+
 SdlOutput::~SdlOutput() {
-  {
-    std::lock_guard guard(keeper_lock_);
-    stopping_ = true;
-  }
-  keeper_wake_.notify_all();
+  stopping_ = true;
+  uint64_t one = 1;
+  if (keeper_wake_ >= 0 && write(keeper_wake_, &one, sizeof one) < 0) std::perror("belvo3: eventfd");
   if (keeper_.joinable()) keeper_.join();
+  if (keeper_wake_ >= 0) close(keeper_wake_);
   std::lock_guard guard(sdl_lock_);
   CloseLocked();
 }
@@ -287,7 +305,7 @@ bool SdlOutput::IsPlaying(std::string_view slot) { return mixer_.IsPlaying(slot)
 void SdlOutput::WaitForFirstTry() {
   Start();
   if (!has_driver_) return;
-  std::unique_lock wait(keeper_lock_);
+  std::unique_lock wait(first_try_lock_);
   first_try_.wait(wait, [this] { return first_try_made_; });
 }
 

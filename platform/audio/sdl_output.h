@@ -14,7 +14,8 @@
 // away), the output is audible, its tape waits where it is, and a keeper
 // thread looks every 2 s and tries the default device again when a sign of
 // one has appeared (device_signs.h); SDL's audio is shut down between
-// tries, so no hot-plug thread of SDL's polls meanwhile. The device
+// tries, so no hot-plug thread of SDL's polls meanwhile. While there is no
+// sign at all the keeper does not look but waits for one to be made. The device
 // is first asked for when the card first needs it, so a card that ends at
 // once as a second copy never touches it, and on the keeper's thread, so
 // that connecting to a sound server is not in the way of the first frame
@@ -31,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/device_signs.h"
 #include "audio/mixer.h"
 #include "audio/output.h"
 
@@ -74,6 +76,7 @@ class SdlOutput : public Output {
   void CloseLocked();
   void TellNoDevice();
   bool WorthATry();
+  bool WaitsForASign(SignWatch& watch);
   void Keep();  // the keeper thread
   void WaitForFirstTry();
   std::unique_ptr<Voice> OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
@@ -96,9 +99,9 @@ class SdlOutput : public Output {
   std::mutex ends_lock_;
   std::map<std::string, std::shared_ptr<HeardEnd>, std::less<>> last_ends_;  // each slot's latest play with an end
 
-  std::mutex keeper_lock_;
-  std::condition_variable keeper_wake_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
+  int keeper_wake_ = -1;  // an eventfd: the keeper's poll returns at once when it is written
+  std::mutex first_try_lock_;
   bool first_try_made_ = false;
   std::condition_variable first_try_;
   std::thread keeper_;

@@ -3,7 +3,9 @@
 // The window shows exactly the pushed premultiplied pixels, every alpha
 // scaled by the constant alpha. The pixels are taken from the bitmap selected
 // into the source context and handed to the display top-down.
-#include <vector>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "core/display.h"
 #include "gdi32/gdi_objects.h"
@@ -44,22 +46,27 @@ extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination,
     return FALSE;
   }
 
-  // Pixels outside the source bitmap are transparent.
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+  // Pixels outside the source bitmap are transparent; the rest are copied a
+  // row at a time. Every byte is written once.
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  auto pixels = std::make_unique_for_overwrite<uint8_t[]>(row_bytes * height);
+  const bool own_alpha = (blend->AlphaFormat & AC_SRC_ALPHA) != 0;
+  // Wide enough for any source point.
+  const int64_t first = std::clamp<int64_t>(-int64_t{from_x}, 0, width);
+  const int64_t last = std::clamp<int64_t>(int64_t{bitmap->width} - from_x, first, width);
   for (int y = 0; y < height; ++y) {
-    int row = from_y + y;
-    if (row < 0 || row >= bitmap->height) continue;
-    const uint8_t* in = bitmap->Row(row);
-    for (int x = 0; x < width; ++x) {
-      int column = from_x + x;
-      if (column < 0 || column >= bitmap->width) continue;
-      const uint8_t* pixel = in + static_cast<size_t>(column) * 4;
-      uint8_t* out = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-      out[0] = pixel[0];
-      out[1] = pixel[1];
-      out[2] = pixel[2];
-      out[3] = (blend->AlphaFormat & AC_SRC_ALPHA) ? pixel[3] : 255;
+    uint8_t* out = pixels.get() + static_cast<size_t>(y) * row_bytes;
+    int64_t row = int64_t{from_y} + y;
+    if (row < 0 || row >= bitmap->height || first == last) {
+      std::memset(out, 0, row_bytes);
+      continue;
     }
+    const uint8_t* in = bitmap->Row(static_cast<int>(row)) + static_cast<size_t>(from_x + first) * 4;
+    std::memset(out, 0, static_cast<size_t>(first) * 4);
+    std::memcpy(out + first * 4, in, static_cast<size_t>(last - first) * 4);
+    std::memset(out + last * 4, 0, static_cast<size_t>(width - last) * 4);
+    if (!own_alpha)
+      for (int64_t x = first; x < last; ++x) out[x * 4 + 3] = 255;
   }
 
   RECT rect = record->rect;
@@ -68,7 +75,7 @@ extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination,
   rect.bottom = rect.top + height;
   SetWindowPos(window, nullptr, rect.left, rect.top, width, height, SWP_NOZORDER);
 
-  belvo::PushedPicture picture{width, height, pixels.data(), blend->SourceConstantAlpha};
+  belvo::PushedPicture picture{width, height, pixels.get(), blend->SourceConstantAlpha};
   belvo::CurrentDisplay().WindowPresented(window, picture);
   return TRUE;
 }

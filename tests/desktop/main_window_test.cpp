@@ -1,6 +1,6 @@
 // The heart on the desktop: where it comes up and rests, how it looks over
-// the desktop with and without a compositing manager, and what it tells the
-// window manager about itself.
+// the desktop with and without a compositing manager, its beat, and what it
+// tells the window manager about itself.
 #include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
@@ -98,6 +98,81 @@ TEST_P(MainWindowLook, ShowsTheHeartAndOnlyTheHeart) {
       EXPECT_TRUE(IsHeartRed(edge)) << "row " << y << ": (" << edge.r << "," << edge.g << "," << edge.b << ")";
     }
   }
+}
+
+std::vector<Rgb> PixelsOf(const Shot& shot, const Rect& area) {
+  std::vector<Rgb> pixels;
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x) pixels.push_back(shot.At(x, y));
+  return pixels;
+}
+
+// The display keeps the pictures it has shown: each flash of the beat and
+// each return to rest shows exactly what the first one showed, and at rest
+// after the flashes the heart takes clicks only where its resting picture
+// shows (the flash's picture is larger).
+TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
+  if (GetParam().compositor) {
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+  }
+  probe_->MakeCatcher(Rect{0, 0, kScreenWidth, kScreenHeight}, kRootColour);
+  auto card = StartCard();
+  std::optional<Window> heart = WaitForWindow("BelvoWindow");
+  ASSERT_TRUE(heart) << CardErrors();
+  ASSERT_TRUE(WaitForTop(*heart, kRestingY, 5s));
+  const Rect area{kCentredX, kRestingY, kHeartWidth, kHeartHeight};
+  std::vector<Rgb> rest;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Shot shot = probe_->TakeShot(area);
+        rest = PixelsOf(shot, area);
+        return IsHeartRed(shot.At(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2)) &&
+               shot.CountOther(Rect{0, 0, kScreenWidth, kRestingY}, kRootColour) == 0;
+      },
+      3s));
+  // A flash is a picture other than the resting one that two shots in a row
+  // agree on (a shot may fall between a new shape and its pixels).
+  std::vector<std::vector<Rgb>> flashes;
+  for (int beat = 0; beat < 2; ++beat) {
+    std::vector<Rgb> last;
+    std::vector<Rgb> flash;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          std::vector<Rgb> now = PixelsOf(probe_->TakeShot(area), area);
+          bool stable = now == last && now != rest;
+          last = std::move(now);
+          if (stable) flash = last;
+          return stable;
+        },
+        6s))
+        << "beat " << beat << ": no flash within 6 s";
+    flashes.push_back(flash);
+    EXPECT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) == rest; }, 1s))
+        << "beat " << beat << ": the heart did not come back to its resting picture";
+  }
+  ASSERT_EQ(flashes.size(), 2u);
+  EXPECT_TRUE(flashes[0] == flashes[1]) << "the second flash shows another picture";
+
+  // A point well inside what only the flash shows: the desktop's there at rest.
+  std::optional<std::pair<int, int>> flash_only;
+  auto at = [&](const std::vector<Rgb>& pixels, int x, int y) { return pixels[y * kHeartWidth + x]; };
+  for (int y = 3; y < kHeartHeight - 3 && !flash_only; ++y)
+    for (int x = 3; x < kHeartWidth - 3 && !flash_only; ++x) {
+      bool inside = true;
+      for (int dy = -3; dy <= 3 && inside; ++dy)
+        for (int dx = -3; dx <= 3 && inside; ++dx)
+          inside = at(rest, x + dx, y + dy) == kRootColour && !(at(flashes[0], x + dx, y + dy) == kRootColour);
+      if (inside) flash_only = std::pair(area.x + x, area.y + y);
+    }
+  ASSERT_TRUE(flash_only) << "the flash shows nothing beyond the resting heart";
+  probe_->TakeCatcherPresses(0ms);
+  Click(flash_only->first, flash_only->second, 1);
+  auto presses = probe_->TakeCatcherPresses(2s);
+  ASSERT_EQ(presses.size(), 1u) << "the resting heart took a click at " << flash_only->first << ","
+                                << flash_only->second << ", where only its flash shows";
+  Click(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2, 1);
+  EXPECT_TRUE(probe_->TakeCatcherPresses(1s).empty()) << "the resting heart let a click on its middle through";
+  EXPECT_TRUE(card->Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook, ::testing::ValuesIn(kBothDesktops),

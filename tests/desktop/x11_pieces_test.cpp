@@ -1,11 +1,15 @@
 // The X11 display's pieces that need no server: shapes from alpha, pixels
-// for the window's visual, icon images, the work area and the DPI setting.
+// for the window's visual, the store of recent pictures, icon images, the
+// work area and the DPI setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
 #include "display/x11/icon_image.h"
+#include "display/x11/recent_pictures.h"
 #include "formats/dib.h"
 #include "display/x11/resource_dpi.h"
 #include "display/x11/shape_regions.h"
@@ -108,6 +112,148 @@ TEST(WindowPixelsTest, RowsStayTopDown) {
   EXPECT_EQ(out.pixels[0], 0u);
   EXPECT_EQ(out.pixels[1], 0xFFFF0000u);
   EXPECT_EQ(out.alpha, (std::vector<uint8_t>{0, 0xFF}));
+}
+
+// Every way through the conversion (the pushed words as they are, a constant
+// alpha, another layout, cut out) puts each pixel of a picture wider and
+// taller than one where it alone would go.
+TEST(WindowPixelsTest, EachPixelOfEveryRowLandsInItsPlace) {
+  const int width = 3, height = 2;
+  std::vector<uint8_t> bytes(width * height * 4);
+  for (int i = 0; i < width * height; ++i) {
+    auto a = static_cast<uint8_t>(40 * i + 30);
+    bytes[i * 4] = static_cast<uint8_t>(a / 3);
+    bytes[i * 4 + 1] = static_cast<uint8_t>(a / 2);
+    bytes[i * 4 + 2] = bytes[i * 4 + 3] = a;
+  }
+  ChannelMasks bgr{0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
+  struct Way {
+    Look look;
+    uint8_t constant;
+    ChannelMasks masks;
+  };
+  for (const Way& way : {Way{Look::kBlended, 255, ChannelMasks{}}, Way{Look::kBlended, 100, ChannelMasks{}},
+                         Way{Look::kBlended, 255, bgr}, Way{Look::kCutOut, 200, ChannelMasks{}}}) {
+    WindowPixels all = ToWindowPixels(PushedPicture{width, height, bytes.data(), way.constant}, way.look, way.masks);
+    ASSERT_EQ(all.pixels.size(), size_t{width * height});
+    for (int i = 0; i < width * height; ++i) {
+      std::vector<uint8_t> alone(bytes.begin() + i * 4, bytes.begin() + i * 4 + 4);
+      WindowPixels one = ToWindowPixels(OnePixel(alone, way.constant), way.look, way.masks);
+      EXPECT_EQ(all.pixels[i], one.pixels[0]) << "pixel " << i << ", constant " << int{way.constant};
+      EXPECT_EQ(all.alpha[i], one.alpha[0]) << "pixel " << i << ", constant " << int{way.constant};
+    }
+  }
+}
+
+// --- recent pictures ----------------------------------------------------------
+
+struct Picture {
+  std::vector<uint8_t> bytes;
+  int width;
+  int height;
+  uint8_t constant_alpha = 255;
+  PushedPicture Pushed() const { return PushedPicture{width, height, bytes.data(), constant_alpha}; }
+};
+
+Picture Filled(int width, int height, uint8_t value) {
+  return Picture{std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, value), width, height};
+}
+
+struct RecentPicturesTest : ::testing::Test {
+  RecentPictures<int> recent{2, SIZE_MAX};
+  std::vector<int> pushed_out;
+
+  int* Find(const Picture& p, Look look = Look::kBlended, double scale = 1.0) {
+    auto* entry = recent.Find(KeyOf(p.Pushed(), look, scale), p.bytes.data());
+    return entry == nullptr ? nullptr : &entry->kept;
+  }
+  void Add(const Picture& p, int kept, Look look = Look::kBlended, double scale = 1.0) {
+    recent.Add(KeyOf(p.Pushed(), look, scale), p.bytes.data(), p.bytes.size(), kept, 0, pushed_out);
+  }
+};
+
+TEST_F(RecentPicturesTest, APictureShownBeforeIsFoundByItsContentWhateverBufferHoldsIt) {
+  Picture frame1 = Filled(3, 2, 10), frame2 = Filled(3, 2, 20);
+  Add(frame1, 1);
+  Add(frame2, 2);
+  Picture again = frame1;  // another buffer with the same bytes
+  ASSERT_NE(Find(again), nullptr);
+  EXPECT_EQ(*Find(again), 1);
+  EXPECT_EQ(*Find(frame2), 2);
+  EXPECT_TRUE(pushed_out.empty());
+}
+
+TEST_F(RecentPicturesTest, SizeConstantAlphaLookAndScaleEachMakeAnotherPicture) {
+  Picture base = Filled(3, 2, 10);
+  Add(base, 1);
+  Picture fainter = base;
+  fainter.constant_alpha = 200;
+  Picture turned = Filled(2, 3, 10);  // the same bytes in another shape
+  EXPECT_EQ(Find(fainter), nullptr);
+  EXPECT_EQ(Find(turned), nullptr);
+  EXPECT_EQ(Find(base, Look::kCutOut), nullptr);
+  EXPECT_EQ(Find(base, Look::kBlended, 2.0), nullptr);
+  EXPECT_NE(Find(base), nullptr);
+}
+
+TEST_F(RecentPicturesTest, EqualKeysWithOtherBytesAreNeverTakenForEachOther) {
+  Picture shown = Filled(2, 2, 10);
+  Add(shown, 1);
+  Picture other = Filled(2, 2, 10);
+  other.bytes.back() = 11;
+  // Forge a key collision: the other picture under the shown one's hash.
+  PictureKey key = KeyOf(shown.Pushed(), Look::kBlended, 1.0);
+  EXPECT_EQ(recent.Find(key, other.bytes.data()), nullptr);
+  EXPECT_NE(recent.Find(key, shown.bytes.data()), nullptr);
+}
+
+TEST_F(RecentPicturesTest, TheLeastRecentlyShownGivesWayAndIsHandedBack) {
+  Picture a = Filled(1, 1, 1), b = Filled(1, 1, 2), c = Filled(1, 1, 3);
+  Add(a, 1);
+  Add(b, 2);
+  ASSERT_NE(Find(a), nullptr);  // a is now more recent than b
+  Add(c, 3);
+  EXPECT_EQ(pushed_out, std::vector<int>{2});
+  EXPECT_EQ(Find(b), nullptr);
+  EXPECT_NE(Find(a), nullptr);
+  EXPECT_NE(Find(c), nullptr);
+  EXPECT_EQ(recent.size(), 2u);
+  std::vector<int> all = recent.Clear();
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<int>{1, 3}));
+  EXPECT_EQ(recent.size(), 0u);
+}
+
+// Each picture below holds its 4 pushed bytes and 96 of the display's.
+TEST(RecentPicturesBudgetTest, TooManyBytesPushOutTheOldestButNeverTheNewest) {
+  RecentPictures<int> recent{8, 250};
+  std::vector<int> pushed_out;
+  auto add = [&](uint8_t value, size_t kept_bytes) {
+    Picture p = Filled(1, 1, value);
+    recent.Add(KeyOf(p.Pushed(), Look::kBlended, 1.0), p.bytes.data(), p.bytes.size(), value, kept_bytes, pushed_out);
+  };
+  add(1, 96);
+  add(2, 96);
+  EXPECT_TRUE(pushed_out.empty());
+  EXPECT_EQ(recent.bytes(), 200u);
+  add(3, 96);
+  EXPECT_EQ(pushed_out, std::vector<int>{1});
+  EXPECT_EQ(recent.bytes(), 200u);
+  add(4, 996);  // larger than the whole budget: it alone stays
+  EXPECT_EQ(pushed_out, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent.bytes(), 1000u);
+}
+
+TEST(HashPixelsTest, EveryByteCounts) {
+  std::vector<uint8_t> bytes(77, 0);  // a tail beyond the 32-byte blocks
+  uint64_t plain = HashPixels(bytes.data(), bytes.size());
+  for (size_t i : {size_t{0}, size_t{31}, size_t{40}, size_t{76}}) {
+    std::vector<uint8_t> changed = bytes;
+    changed[i] = 1;
+    EXPECT_NE(HashPixels(changed.data(), changed.size()), plain) << "byte " << i;
+  }
+  EXPECT_NE(HashPixels(bytes.data(), 76), plain);
 }
 
 // --- icons ------------------------------------------------------------------

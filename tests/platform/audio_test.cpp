@@ -1,5 +1,6 @@
 // The mixer, the tape of the headless display and the SDL sound device.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -287,16 +288,35 @@ TEST_F(SdlOutputTest, APlaysEndIsHeardAndTheNextPlayContinuesFromIt) {
   EXPECT_EQ(second->stream_frame.load(), seam + 4410) << "the second play starts where the first ended";
 }
 
+// The variables that say where the signs are, put back as they were.
+class SignVariables {
+ public:
+  SignVariables() {
+    for (const char* name :
+         {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~SignVariables() {
+    for (auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 // The signs of a device the output looks for before it tries SDL again.
 TEST_F(SdlOutputTest, SignsOfASoundServerOrCard) {
   belvo::testing::ScratchDir dir("belvo-signs");
   const std::string socket = dir.File("native");
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-  for (const char* name :
-       {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR"}) {
-    const char* value = std::getenv(name);
-    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
+  std::optional<SignVariables> saved(std::in_place);
   setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
   const std::string before = SoundDeviceSigns();
@@ -309,18 +329,52 @@ TEST_F(SdlOutputTest, SignsOfASoundServerOrCard) {
   EXPECT_NE(SoundDeviceSigns(), after) << "a new socket of the same name";
   belvo::testing::WriteFile(dir.File("pipewire-0"), "");
   EXPECT_NE(SoundDeviceSigns().find(dir.File("pipewire-0")), std::string::npos);
-  for (auto& [name, value] : saved) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
+  saved.reset();
   for (auto [driver, covered] : {std::pair{"", true}, std::pair{"pulseaudio", true}, std::pair{"alsa,pipewire", true},
                                  std::pair{"disk", false}, std::pair{"alsa,dsp", false}}) {
     UseDriver(driver);
     EXPECT_EQ(SignsCoverTheDrivers(), covered) << driver;
   }
+}
+
+// While there is no sign the keeper sleeps on the watch: it wakes for a
+// server's socket made beneath folders that do not exist yet when it is
+// armed, one folder at a time, and not for names made elsewhere.
+TEST_F(SdlOutputTest, TheWatchWakesForASignMadeBeneathFoldersStillToCome) {
+  belvo::testing::ScratchDir dir("belvo-watch");
+  SignVariables saved;
+  unsetenv("PULSE_SERVER");
+  unsetenv("PIPEWIRE_REMOTE");
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  setenv("PULSE_RUNTIME_PATH", dir.File("a/b").c_str(), 1);
+  std::filesystem::create_directory(dir.File("pipewire"));
+  setenv("PIPEWIRE_RUNTIME_DIR", dir.File("pipewire").c_str(), 1);
+  SignWatch watch;
+  // Events are queued by the call that makes the name, so a look without
+  // waiting tells whether one came.
+  auto woken = [&](std::chrono::milliseconds wait) {
+    pollfd readable{watch.fd(), POLLIN, 0};
+    bool came = poll(&readable, 1, static_cast<int>(wait.count())) == 1;
+    watch.Drain();
+    return came;
+  };
+  ASSERT_TRUE(watch.Arm());
+  EXPECT_FALSE(woken(0ms));
+  std::filesystem::create_directory(dir.File("a"));
+  EXPECT_TRUE(woken(5s)) << "the first folder on the way";
+  ASSERT_TRUE(watch.Arm());
+  belvo::testing::WriteFile(dir.File("elsewhere"), "");
+  EXPECT_FALSE(woken(0ms)) << "the runtime folder is no longer on the way";
+  std::filesystem::create_directory(dir.File("a/b"));
+  EXPECT_TRUE(woken(5s)) << "the second folder";
+  ASSERT_TRUE(watch.Arm());
+  EXPECT_EQ(SoundDeviceSigns(), "");
+  belvo::testing::WriteFile(dir.File("a/b/native"), "");
+  EXPECT_TRUE(woken(5s)) << "the socket";
+  EXPECT_NE(SoundDeviceSigns().find(dir.File("a/b/native")), std::string::npos);
+  ASSERT_TRUE(watch.Arm());
+  belvo::testing::WriteFile(dir.File("pipewire/pipewire-0"), "");
+  EXPECT_TRUE(woken(5s)) << "PipeWire's socket";
 }
 
 TEST_F(SdlOutputTest, AnUnknownDriverLeavesItSilent) {

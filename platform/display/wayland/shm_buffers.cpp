@@ -43,23 +43,4 @@ ShmBuffer::~ShmBuffer() {
 
 void ShmBuffer::OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy_ = false; }
 
-ShmBuffer* ShmBuffers::Free(int width, int height) {
-  for (auto it = buffers_.begin(); it != buffers_.end(); ++it) {
-    if ((*it)->busy()) continue;
-    if ((*it)->width() != width || (*it)->height() != height) {
-      *it = ShmBuffer::Make(shm_, width, height);
-      if (*it == nullptr) {
-        buffers_.erase(it);
-        return nullptr;
-      }
-    }
-    return it->get();
-  }
-  if (buffers_.size() >= kBuffers) return nullptr;
-  std::unique_ptr<ShmBuffer> made = ShmBuffer::Make(shm_, width, height);
-  if (made == nullptr) return nullptr;
-  buffers_.push_back(std::move(made));
-  return buffers_.back().get();
-}
-
 }  // namespace belvo::wayland

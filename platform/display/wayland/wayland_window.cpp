@@ -1,7 +1,6 @@
 #include "display/wayland/wayland_window.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "display/scaling.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -25,8 +24,7 @@ WaylandWindow::WaylandWindow(const WindowContext& context, HWND handle, const Wi
       number_(facts.number),
       click_through_((facts.ex_style & WS_EX_TRANSPARENT) != 0),
       owner_(owner),
-      rect_(AtLeastOnePixel(facts.rect)),
-      buffers_(context.shm) {
+      rect_(AtLeastOnePixel(facts.rect)) {
   surface_ = wl_compositor_create_surface(context.compositor);
   wl_surface_set_user_data(surface_, this);
   // Nothing is clicked until a picture says where; a click-through window never.
@@ -129,32 +127,62 @@ void WaylandWindow::CommitPlacement() {
   wl_surface_commit(target->surface_);
 }
 
+// wl_shm's ARGB8888 is premultiplied, in this machine's 32-bit words: the
+// layout the blended X11 window has too.
 void WaylandWindow::Present(const PushedPicture& picture) {
-  // wl_shm's ARGB8888 is premultiplied, in this machine's 32-bit words: the
-  // layout the blended X11 window has too.
-  size_t bytes = static_cast<size_t>(std::max(picture.width, 0)) * std::max(picture.height, 0) * 4;
-  if (picture.pixels != card_pixels_.data()) card_pixels_.assign(picture.pixels, picture.pixels + bytes);
-  card_picture_ = picture;
-  card_picture_.pixels = card_pixels_.data();
   picture_width_ = std::max(picture.width, 0);
   picture_height_ = std::max(picture.height, 0);
-  x11::WindowPixels in_card_pixels = x11::ToWindowPixels(card_picture_, x11::Look::kBlended, x11::ChannelMasks{});
-  // The input region is in the surface's units: the card's pixels.
-  if (!click_through_) SetInputRegion(x11::KeptRegion(in_card_pixels.alpha.data(), picture_width_, picture_height_, 1));
-  buffer_scale_ = std::max(context_.scale, 1);
-  if (buffer_scale_ == 1) {
-    picture_ = std::move(in_card_pixels);
-  } else {
-    ScaledPicture scaled = ScalePicture(card_picture_, DesktopScale{static_cast<double>(buffer_scale_)});
-    picture_ =
-        x11::ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha},
-                            x11::Look::kBlended, x11::ChannelMasks{});
+  int scale = std::max(context_.scale, 1);
+  x11::PictureKey key = x11::KeyOf(picture, x11::Look::kBlended, scale);
+  current_ = recent_.Find(key, picture.pixels);
+  if (current_ == nullptr) {
+    Kept kept;
+    kept.buffer_scale = scale;
+    // The input region is in the surface's units: the card's pixels.
+    if (!click_through_) {
+      x11::WindowPixels in_card_pixels = x11::ToWindowPixels(picture, x11::Look::kBlended, x11::ChannelMasks{});
+      kept.input = x11::KeptRegion(in_card_pixels.alpha.data(), picture_width_, picture_height_, 1);
+    }
+    size_t kept_bytes = kept.input.size() * sizeof(x11::ShapeRect) +
+                        static_cast<size_t>(picture_width_) * picture_height_ * 4 * scale * scale;
+    std::vector<Kept> pushed_out;
+    current_ = &recent_.Add(key, picture.pixels, x11::PictureBytes(picture), std::move(kept), kept_bytes, pushed_out);
+    LetGo(std::move(pushed_out));
   }
+  if (!click_through_) SetInputRegion(current_->kept.input);
   Submit();
 }
 
+bool WaylandWindow::FillBuffer(Pictures::Entry& entry) {
+  const x11::PictureKey& key = entry.key;
+  PushedPicture picture{key.width, key.height, entry.pixels.data(), key.constant_alpha};
+  ScaledPicture scaled;
+  if (entry.kept.buffer_scale != 1) {
+    scaled = ScalePicture(picture, DesktopScale{static_cast<double>(entry.kept.buffer_scale)});
+    picture = PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), key.constant_alpha};
+  }
+  std::unique_ptr<ShmBuffer> buffer = spares_.Take(picture.width, picture.height);
+  if (buffer == nullptr) buffer = ShmBuffer::Make(context_.shm, picture.width, picture.height);
+  if (buffer == nullptr) return false;
+  std::vector<uint8_t> alpha(static_cast<size_t>(picture.width) * picture.height);
+  x11::ToWindowPixels(picture, x11::Look::kBlended, x11::ChannelMasks{}, buffer->pixels(), alpha.data());
+  entry.kept.buffer = std::move(buffer);
+  return true;
+}
+
+void WaylandWindow::LetGo(std::vector<Kept> kept) {
+  for (Kept& each : kept) spares_.GiveBack(std::move(each.buffer));
+}
+
+// The kept pictures were made for the old scale: the current one is made
+// again from its pushed bytes and the others are let go.
 void WaylandWindow::Rescale() {
-  if (!card_pixels_.empty() && buffer_scale_ != std::max(context_.scale, 1)) Present(card_picture_);
+  if (current_ == nullptr || current_->kept.buffer_scale == std::max(context_.scale, 1)) return;
+  std::vector<uint8_t> bytes = current_->pixels;
+  PushedPicture picture{current_->key.width, current_->key.height, bytes.data(), current_->key.constant_alpha};
+  current_ = nullptr;
+  LetGo(recent_.Clear());
+  Present(picture);
 }
 
 void WaylandWindow::SetInputRegion(const std::vector<x11::ShapeRect>& region) {
@@ -179,22 +207,23 @@ void WaylandWindow::SubmitPending() {
 void WaylandWindow::Submit() {
   pending_ = false;
   if (!CanShow()) return;
-  if (picture_.width <= 0 || picture_.height <= 0) {
+  if (current_ == nullptr || picture_width_ == 0 || picture_height_ == 0) {
     wl_surface_attach(surface_, nullptr, 0, 0);
     wl_surface_commit(surface_);
     return;
   }
-  ShmBuffer* buffer = buffers_.Free(picture_.width, picture_.height);
-  if (buffer == nullptr) {
+  if (current_->kept.buffer == nullptr && !FillBuffer(*current_)) {
     pending_ = true;
     return;
   }
-  std::memcpy(buffer->pixels(), picture_.pixels.data(), picture_.pixels.size() * sizeof(uint32_t));
+  ShmBuffer* buffer = current_->kept.buffer.get();
   // The surface is as large as the picture it shows, in the card's pixels.
   if (layer_ != nullptr) SetLayerSize(picture_width_, picture_height_);
-  wl_surface_set_buffer_scale(surface_, buffer_scale_);
+  wl_surface_set_buffer_scale(surface_, current_->kept.buffer_scale);
+  // A kept buffer is never written again, so attaching it while the
+  // compositor still holds it from an earlier commit is safe.
   wl_surface_attach(surface_, buffer->buffer(), 0, 0);
-  wl_surface_damage_buffer(surface_, 0, 0, picture_.width, picture_.height);
+  wl_surface_damage_buffer(surface_, 0, 0, buffer->width(), buffer->height());
   wl_surface_commit(surface_);
   buffer->MarkAttached();
 }

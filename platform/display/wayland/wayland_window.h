@@ -7,14 +7,20 @@
 // An owned window (the bubble, the photo) is a subsurface of its owner's
 // surface, stacked above it in creation order as owned windows are, and
 // placed at its own screen position less the owner's.
+//
+// The last few distinct pictures a window has shown keep their buffers and
+// input regions, so a picture shown again (the heart's beat) is attached
+// again, neither converted nor copied.
 #pragma once
 
 #include <wayland-client.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/display.h"
 #include "display/wayland/shm_buffers.h"
+#include "display/x11/recent_pictures.h"
 #include "display/x11/shape_regions.h"
 #include "display/x11/window_pixels.h"
 
@@ -73,7 +79,7 @@ class WaylandWindow {
   // Commits the surface whose commit applies this window's place: its own
   // (margins) or its owner's (a subsurface's position).
   void CommitPlacement();
-  // Hands over the kept picture when it could not be, all buffers being held.
+  // Hands over the kept picture when it could not be, memory being short.
   void SubmitPending();
 
  private:
@@ -84,6 +90,17 @@ class WaylandWindow {
   void SetInputRegion(const std::vector<x11::ShapeRect>& region);
   bool CanShow() const;
   void Submit();
+
+  // What the window keeps of a picture it has shown.
+  struct Kept {
+    std::unique_ptr<ShmBuffer> buffer;  // null while it has none: an empty picture, or memory short
+    int buffer_scale = 1;
+    std::vector<x11::ShapeRect> input;  // in the card's pixels
+  };
+  using Pictures = x11::RecentPictures<Kept>;
+  // The entry's pixels in a buffer at its scale; false when memory is short.
+  bool FillBuffer(Pictures::Entry& entry);
+  void LetGo(std::vector<Kept> kept);
 
   const WindowContext& context_;
   HWND handle_;
@@ -100,16 +117,18 @@ class WaylandWindow {
   bool configured_ = false;
   bool closed_ = false;
   bool close_posted_ = false;
-  bool pending_ = false;       // a picture waits for a free buffer
-  x11::WindowPixels picture_;  // in buffer pixels
-  int picture_width_ = 0;      // in the card's pixels
+  bool pending_ = false;   // a picture waits for the memory of a buffer
+  int picture_width_ = 0;  // in the card's pixels
   int picture_height_ = 0;
-  int buffer_scale_ = 1;
-  PushedPicture card_picture_;  // the last pushed picture, its pixels in card_pixels_
-  std::vector<uint8_t> card_pixels_;
   std::vector<x11::ShapeRect> input_;
   bool input_set_ = false;
-  ShmBuffers buffers_;
+  // A few pictures: the heart's two frames and a little more.
+  static constexpr size_t kKeptPictures = 4;
+  static constexpr size_t kKeptBytes = size_t{32} << 20;
+  static constexpr size_t kSpareBuffers = 2;
+  Pictures recent_{kKeptPictures, kKeptBytes};
+  Pictures::Entry* current_ = nullptr;  // the last pushed picture
+  SpareBuffers<ShmBuffer> spares_{kSpareBuffers};
 };
 
 }  // namespace belvo::wayland

@@ -1,35 +1,110 @@
 #include "display/x11/window_pixels.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 namespace belvo::x11 {
 namespace {
 
-int Scale(int value, int alpha) { return (value * alpha + 127) / 255; }
+uint8_t Scale(int value, int alpha) { return static_cast<uint8_t>((value * alpha + 127) / 255); }
 
-// Where an 8-bit channel value goes under a mask, worked out once per
-// picture rather than for every pixel; a narrower mask gets the value's top
-// bits.
-class Placement {
- public:
-  explicit Placement(uint32_t mask) : mask_(mask) {
-    if (mask == 0) return;
-    int bits = std::popcount(mask);
-    left_ = std::countr_zero(mask) + std::max(bits - 8, 0);
-    right_ = std::max(8 - bits, 0);
+// Where an 8-bit channel value goes under a mask; a narrower mask gets the
+// value's top bits.
+uint32_t Place(uint32_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  int bits = std::popcount(mask);
+  int left = std::countr_zero(mask) + std::max(bits - 8, 0);
+  int right = std::max(8 - bits, 0);
+  return ((value >> right) << left) & mask;
+}
+
+using Table = std::array<uint32_t, 256>;
+
+// Each channel's 256 values as they sit in the visual's pixel, after the
+// constant alpha (`scaled`), worked out once per picture: a pixel is then
+// four look-ups and three ors.
+struct Layout {
+  Layout(const ChannelMasks& masks, const std::array<uint8_t, 256>& scaled) {
+    for (int v = 0; v < 256; ++v) {
+      red[v] = Place(scaled[v], masks.red);
+      green[v] = Place(scaled[v], masks.green);
+      blue[v] = Place(scaled[v], masks.blue);
+      alpha[v] = Place(scaled[v], masks.alpha);
+    }
   }
-  uint32_t operator()(uint32_t value) const { return ((value >> right_) << left_) & mask_; }
-
- private:
-  uint32_t mask_ = 0;
-  int left_ = 0;
-  int right_ = 0;
+  Table red, green, blue, alpha;
 };
+
+// The pushed bytes blue, green, red, alpha are already the visual's pixel
+// when read as one of this machine's words.
+bool IsBgraWord(const ChannelMasks& masks) {
+  ChannelMasks plain;
+  return std::endian::native == std::endian::little && masks.red == plain.red && masks.green == plain.green &&
+         masks.blue == plain.blue && masks.alpha == plain.alpha;
+}
+
+void PlainRow(const uint8_t* in, uint32_t* out, uint8_t* alpha, int width) {
+  std::memcpy(out, in, static_cast<size_t>(width) * 4);
+  for (int x = 0; x < width; ++x) alpha[x] = in[x * 4 + 3];
+}
+
+void BlendedRow(const uint8_t* in, uint32_t* out, uint8_t* alpha, int width, const std::array<uint8_t, 256>& scaled,
+                const Layout& layout) {
+  for (int x = 0; x < width; ++x, in += 4) {
+    alpha[x] = scaled[in[3]];
+    out[x] = layout.blue[in[0]] | layout.green[in[1]] | layout.red[in[2]] | layout.alpha[in[3]];
+  }
+}
+
+// Colours premultiplied by the pixel's own alpha are taken back to full
+// strength; the window's pixel is opaque.
+void CutOutRow(const uint8_t* in, uint32_t* out, uint8_t* alpha, int width, const std::array<uint8_t, 256>& scaled,
+               const Layout& layout) {
+  const uint32_t opaque = layout.alpha[255];
+  for (int x = 0; x < width; ++x, in += 4) {
+    int a = in[3];
+    alpha[x] = scaled[a];
+    int blue = in[0], green = in[1], red = in[2];
+    if (a != 0) {
+      blue = std::min(255, (blue * 255 + a / 2) / a);
+      green = std::min(255, (green * 255 + a / 2) / a);
+      red = std::min(255, (red * 255 + a / 2) / a);
+    }
+    out[x] = layout.blue[blue] | layout.green[green] | layout.red[red] | opaque;
+  }
+}
 
 }  // namespace
 
 uint8_t BoundingThreshold(Look look) { return look == Look::kBlended ? 1 : 128; }
+
+void ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks& masks, uint32_t* pixels,
+                    uint8_t* alpha) {
+  const int width = std::max(picture.width, 0);
+  const int height = std::max(picture.height, 0);
+  if (width == 0 || height == 0) return;
+  const int constant = picture.constant_alpha;
+  const auto row_in = [&](int y) { return picture.pixels + static_cast<size_t>(y) * width * 4; };
+  const auto offset = [&](int y) { return static_cast<size_t>(y) * width; };
+  if (look == Look::kBlended && constant == 255 && IsBgraWord(masks)) {
+    for (int y = 0; y < height; ++y) PlainRow(row_in(y), pixels + offset(y), alpha + offset(y), width);
+    return;
+  }
+  std::array<uint8_t, 256> scaled;
+  for (int v = 0; v < 256; ++v) scaled[v] = Scale(v, constant);
+  // Cut out, the colours keep their strength and only the alpha is scaled.
+  std::array<uint8_t, 256> identity;
+  for (int v = 0; v < 256; ++v) identity[v] = static_cast<uint8_t>(v);
+  const Layout layout(masks, look == Look::kBlended ? scaled : identity);
+  for (int y = 0; y < height; ++y) {
+    if (look == Look::kBlended)
+      BlendedRow(row_in(y), pixels + offset(y), alpha + offset(y), width, scaled, layout);
+    else
+      CutOutRow(row_in(y), pixels + offset(y), alpha + offset(y), width, scaled, layout);
+  }
+}
 
 WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks& masks) {
   WindowPixels out;
@@ -38,28 +113,7 @@ WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const Chann
   size_t count = static_cast<size_t>(out.width) * out.height;
   out.pixels.resize(count);
   out.alpha.resize(count);
-  int constant = picture.constant_alpha;
-  const Placement red_at(masks.red), green_at(masks.green), blue_at(masks.blue), alpha_at(masks.alpha);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = picture.pixels + i * 4;
-    int alpha = Scale(p[3], constant);
-    int blue = p[0];
-    int green = p[1];
-    int red = p[2];
-    if (look == Look::kBlended) {
-      blue = Scale(blue, constant);
-      green = Scale(green, constant);
-      red = Scale(red, constant);
-    } else if (p[3] != 0) {  // premultiplied by the pixel's own alpha: undo that
-      blue = std::min(255, (blue * 255 + p[3] / 2) / p[3]);
-      green = std::min(255, (green * 255 + p[3] / 2) / p[3]);
-      red = std::min(255, (red * 255 + p[3] / 2) / p[3]);
-    }
-    out.alpha[i] = static_cast<uint8_t>(alpha);
-    uint32_t shown_alpha = look == Look::kBlended ? static_cast<uint32_t>(alpha) : 255u;
-    out.pixels[i] = red_at(static_cast<uint32_t>(red)) | green_at(static_cast<uint32_t>(green)) |
-                    blue_at(static_cast<uint32_t>(blue)) | alpha_at(shown_alpha);
-  }
+  ToWindowPixels(picture, look, masks, out.pixels.data(), out.alpha.data());
   return out;
 }
 

@@ -195,46 +195,78 @@ void X11Window::Move(const RECT& card_rect) {
   XMoveResizeWindow(display_, id_, left_, top_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
 }
 
+// The window's pixels are sent as an image each time, not copied from a
+// pixmap on the server: under xcompmgr a window whose first pictures came
+// that fast after it was mapped was seen to keep showing the one before the
+// last (the bubble's trail without its body, in about half of its first
+// growths), and so was one whose empty picture came from the store at once.
 bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (gone_) return false;
-  size_t bytes = static_cast<size_t>(std::max(picture.width, 0)) * std::max(picture.height, 0) * 4;
-  if (picture.pixels != card_pixels_.data()) card_pixels_.assign(picture.pixels, picture.pixels + bytes);
-  card_picture_ = picture;
-  card_picture_.pixels = card_pixels_.data();
   if (!context_.visual.has_alpha) look = Look::kCutOut;
-  if (context_.scale.identity()) {
-    picture_ = ToWindowPixels(card_picture_, look, context_.visual.masks);
-  } else {
-    ScaledPicture scaled = ScalePicture(card_picture_, context_.scale);
-    picture_ = ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha},
-                              look, context_.visual.masks);
+  PictureKey key = KeyOf(picture, look, context_.scale.factor);
+  current_ = recent_.Find(key, picture.pixels);
+  if (current_ == nullptr) {
+    Prepared prepared = Prepare(picture, look);
+    size_t kept_bytes = prepared.pixels.pixels.size() * sizeof(uint32_t) +
+                        (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect);
+    std::vector<Prepared> pushed_out;
+    current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
+  } else if (!current_->kept.shows) {
+    current_->kept = Prepare(picture, look);  // made again: see above
   }
-  const uint8_t* alpha = picture_.alpha.data();
-  UpdateShape(ShapeBounding, KeptRegion(alpha, picture_.width, picture_.height, BoundingThreshold(look)), bounding_);
-  if (!click_through_) UpdateShape(ShapeInput, KeptRegion(alpha, picture_.width, picture_.height, 1), input_);
-  shows_pixels_ = std::any_of(picture_.alpha.begin(), picture_.alpha.end(), [](uint8_t a) { return a != 0; });
+  const Prepared& shown = current_->kept;
+  UpdateShape(ShapeBounding, shown.bounding, bounding_);
+  if (!click_through_) UpdateShape(ShapeInput, shown.input, input_);
+  shows_pixels_ = shown.shows;
   bool mapped_now = UpdateMapping();
-  if (mapped_) Repaint(0, 0, picture_.width, picture_.height);
+  if (mapped_) Repaint(0, 0, shown.pixels.width, shown.pixels.height);
   return mapped_now;
 }
 
+// The picture in the visual's pixels at the screen's size, with its shapes.
+X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) {
+  Prepared prepared;
+  if (context_.scale.identity()) {
+    prepared.pixels = ToWindowPixels(picture, look, context_.visual.masks);
+  } else {
+    ScaledPicture scaled = ScalePicture(picture, context_.scale);
+    prepared.pixels =
+        ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha}, look,
+                       context_.visual.masks);
+  }
+  WindowPixels& pixels = prepared.pixels;
+  const uint8_t* alpha = pixels.alpha.data();
+  prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, BoundingThreshold(look));
+  if (!click_through_) prepared.input = KeptRegion(alpha, pixels.width, pixels.height, 1);
+  prepared.shows = std::any_of(pixels.alpha.begin(), pixels.alpha.end(), [](uint8_t a) { return a != 0; });
+  pixels.alpha = {};
+  return prepared;
+}
+
+// The kept pictures were made for the old scale: the current one is made
+// again from its pushed bytes and the others are let go.
 bool X11Window::Rescale(Look look) {
   if (gone_) return false;
   Move(card_rect_);
-  return card_pixels_.empty() ? false : Present(card_picture_, look);
+  if (current_ == nullptr) return false;
+  std::vector<uint8_t> bytes = current_->pixels;
+  PushedPicture picture{current_->key.width, current_->key.height, bytes.data(), current_->key.constant_alpha};
+  current_ = nullptr;
+  recent_.Clear();
+  return Present(picture, look);
 }
 
 void X11Window::Repaint(int x, int y, int width, int height) {
-  if (gone_ || picture_.pixels.empty()) return;
-  int right = std::min(x + width, picture_.width);
-  int bottom = std::min(y + height, picture_.height);
+  if (gone_ || current_ == nullptr || current_->kept.pixels.pixels.empty()) return;
+  WindowPixels& shown = current_->kept.pixels;
+  int right = std::min(x + width, shown.width);
+  int bottom = std::min(y + height, shown.height);
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (right <= x || bottom <= y) return;
-  XImage* image =
-      XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap, 0,
-                   reinterpret_cast<char*>(picture_.pixels.data()), static_cast<unsigned>(picture_.width),
-                   static_cast<unsigned>(picture_.height), 32, picture_.width * 4);
+  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap,
+                               0, reinterpret_cast<char*>(shown.pixels.data()), static_cast<unsigned>(shown.width),
+                               static_cast<unsigned>(shown.height), 32, shown.width * 4);
   if (image == nullptr) return;
   // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
   image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -243,13 +275,14 @@ void X11Window::Repaint(int x, int y, int width, int height) {
   XDestroyImage(image);
 }
 
-void X11Window::UpdateShape(int kind, std::vector<ShapeRect> region, std::optional<std::vector<ShapeRect>>& current) {
+void X11Window::UpdateShape(int kind, const std::vector<ShapeRect>& region,
+                            std::optional<std::vector<ShapeRect>>& current) {
   if (!context_.has_shape || (kind == ShapeInput && !context_.has_input_shape)) return;
   if (current && *current == region) return;
   std::vector<XRectangle> rectangles = ToXRectangles(region);
   XShapeCombineRectangles(display_, id_, kind, 0, 0, rectangles.data(), static_cast<int>(rectangles.size()), ShapeSet,
                           YXBanded);
-  current = std::move(region);
+  current = region;
 }
 
 }  // namespace belvo::x11

@@ -4,7 +4,9 @@
 // a frame, taskbar or pager entry. Its pixels are the last pushed picture;
 // its bounding shape keeps the pixels that show and its input shape the ones
 // a click may land on, so the rest of its rectangle belongs to whatever lies
-// beneath. On a scaled desktop the window is the card's window grown by the
+// beneath. The last few distinct pictures are kept converted with their
+// shapes, so showing one again is one upload and at most two shape
+// requests. On a scaled desktop the window is the card's window grown by the
 // desktop's factor: its place, its size and its pixels. A window whose
 // picture shows nothing is not mapped at all, so that neither a compositor's
 // shadow nor a window manager's list sees it.
@@ -18,8 +20,9 @@
 
 #include "core/display.h"
 #include "display/scaling.h"
-#include "display/x11/window_pixels.h"
+#include "display/x11/recent_pictures.h"
 #include "display/x11/shape_regions.h"
+#include "display/x11/window_pixels.h"
 #include "display/x11/x11_atoms.h"
 
 namespace belvo::x11 {
@@ -89,7 +92,17 @@ class X11Window {
   // Mapped exactly while the card shows the window and its picture shows something.
   bool UpdateMapping();
   // Sends a shape only when it differs from the one the window has.
-  void UpdateShape(int kind, std::vector<ShapeRect> region, std::optional<std::vector<ShapeRect>>& current);
+  void UpdateShape(int kind, const std::vector<ShapeRect>& region, std::optional<std::vector<ShapeRect>>& current);
+
+  // What the window keeps of a picture it has shown: its pixels in the
+  // visual's layout at the screen's size, and its shapes.
+  struct Prepared {
+    WindowPixels pixels;  // without the alpha, which only the shapes need
+    bool shows = false;
+    std::vector<ShapeRect> bounding;
+    std::vector<ShapeRect> input;
+  };
+  Prepared Prepare(const PushedPicture& picture, Look look);
 
   const WindowContext& context_;
   ::Display* display_;
@@ -105,13 +118,15 @@ class X11Window {
   bool shows_pixels_ = false;
   bool gone_ = false;
   RECT card_rect_{};
-  PushedPicture card_picture_;  // the last pushed picture, its pixels in card_pixels_
-  std::vector<uint8_t> card_pixels_;
+  // A few pictures: the heart's two frames and a little more.
+  static constexpr size_t kKeptPictures = 4;
+  static constexpr size_t kKeptBytes = size_t{32} << 20;
+  RecentPictures<Prepared> recent_{kKeptPictures, kKeptBytes};
+  RecentPictures<Prepared>::Entry* current_ = nullptr;  // the last pushed picture
   int left_ = 0;
   int top_ = 0;
   int width_ = 1;  // X windows are at least 1 x 1; the card's may be empty
   int height_ = 1;
-  WindowPixels picture_;
   std::optional<std::vector<ShapeRect>> bounding_;
   std::optional<std::vector<ShapeRect>> input_;
 };
