@@ -44,6 +44,10 @@ class Output {
   // ready yet renders silence there. Elsewhere (a tape on the display's
   // clock) a voice may wait, and the tape comes out the same every run.
   virtual bool RunsOnItsOwnClock() const { return false; }
+  // Whether a play begun now is heard (or recorded) from the start: not on a
+  // device that is not open yet, or not at all. Work that only spares a
+  // later repeat its synthesis is left until it is.
+  virtual bool HeardNow() { return true; }
   virtual bool IsPlaying(std::string_view slot) = 0;
 };
 

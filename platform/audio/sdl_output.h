@@ -56,6 +56,7 @@ class SdlOutput : public Output {
                                               int64_t end_frame) override;
   void Stop(std::string_view slot) override;
   bool RunsOnItsOwnClock() const override { return true; }
+  bool HeardNow() override { return device_.load() != 0; }  // never waits for the first try
   bool IsPlaying(std::string_view slot) override;
 
   // Why there is no device ("" while one plays). Both wait for the first

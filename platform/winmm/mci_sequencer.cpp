@@ -220,11 +220,14 @@ MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* pa
   std::shared_ptr<const audio::HeardEnd> heard_end;
   if (audio::Output* output = audio::CurrentOutput()) {
     // A tape may wait for a take being rendered, and comes out the same every
-    // run; a device plays what is there now.
+    // run; a device plays what is there now. A play that nobody hears yet
+    // (no device open) leaves its take to the first repeat that is heard:
+    // without sound the card renders none, and the first play at the start,
+    // made before the device has opened, has none made.
     const bool may_wait = !output->RunsOnItsOwnClock();
     std::unique_ptr<audio::Voice> voice;
     int64_t end_frame = 0;
-    if (auto take = device.takes->Find(device.from_tick, device.to_tick, may_wait)) {
+    if (auto take = device.takes->Find(device.from_tick, device.to_tick, may_wait, output->HeardNow())) {
       end_frame = take->play_frames;
       voice = std::make_unique<TakeVoice>(std::move(take), device.synth, device.echoes);
     } else {

@@ -62,13 +62,14 @@ bool TakeStore::MakeRoomLocked(size_t bytes) {
   return true;
 }
 
-std::shared_ptr<const TuneTake> TakeStore::Find(uint64_t from, uint64_t to, bool wait) {
+std::shared_ptr<const TuneTake> TakeStore::Find(uint64_t from, uint64_t to, bool wait, bool render) {
   std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> take;
   {
     std::lock_guard guard(lock_);
     const Key key{from, to};
     auto it = entries_.find(key);
     if (it == entries_.end()) {
+      if (!render) return nullptr;
       const int64_t frames = song_->tempo().FramesBetween(from, to, audio::kMixRate) + MidiSynth::kLongestTail;
       const size_t bytes = static_cast<size_t>(frames) * 2 * sizeof(int16_t);
       if (bytes > budget_bytes_ || !MakeRoomLocked(bytes)) return nullptr;

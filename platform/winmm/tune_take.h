@@ -63,10 +63,10 @@ class TakeStore {
   TakeStore(const TakeStore&) = delete;
   TakeStore& operator=(const TakeStore&) = delete;
 
-  // The take of the play if it is there. Otherwise null, and the take is
-  // rendered from now on (once, if it fits in the budget); with `wait`, a
-  // take that is being rendered is waited for.
-  std::shared_ptr<const TuneTake> Find(uint64_t from, uint64_t to, bool wait);
+  // The take of the play if it is there. Otherwise null, and with `render`
+  // the take is rendered from now on (once, if it fits in the budget); with
+  // `wait`, a take that is being rendered is waited for.
+  std::shared_ptr<const TuneTake> Find(uint64_t from, uint64_t to, bool wait, bool render = true);
 
   // What the kept takes hold, in bytes.
   size_t KeptBytes();

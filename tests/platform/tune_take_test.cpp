@@ -89,4 +89,18 @@ TEST(TakeStoreTest, KeepsWhatFitsItsBudgetAndDropsTheLeastRecentlyPlayed) {
   EXPECT_LE(store.KeptBytes(), one_take);
 }
 
+// A play that nobody hears (no device open yet) has no take made for it;
+// the first one heard does, and the take then serves every play.
+TEST(TakeStoreTest, APlayNobodyHearsLeavesItsTakeToTheFirstOneHeard) {
+  const std::string font = SoundFont();
+  ASSERT_FALSE(font.empty());
+  auto song = Song(8);
+  const uint64_t end = song->TickAt(8);
+  TakeStore store(font, song);
+  EXPECT_EQ(store.Find(0, end, true, /*render=*/false), nullptr);
+  EXPECT_EQ(store.Find(0, end, true, /*render=*/false), nullptr) << "nothing was rendered for it";
+  EXPECT_EQ(store.Find(0, end, true, /*render=*/true), nullptr) << "heard: synthesized while its take is rendered";
+  EXPECT_NE(store.Find(0, end, true, /*render=*/false), nullptr);
+}
+
 }  // namespace
