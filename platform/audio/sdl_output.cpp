@@ -20,7 +20,10 @@
 namespace belvo::audio {
 namespace {
 
-constexpr int kBufferFrames = 1024;  // 23 ms: a kiss follows its click at once; FluidSynth fills it in 1-2 ms
+// 46 ms: a kiss is heard within a tenth of a second of its click, and the
+// device wakes the card 21 times a second, which at rest is most of what the
+// tune costs (1024 frames cost twice as much).
+constexpr int kBufferFrames = 2048;
 // A play that follows its slot's heard end continues from it when it comes
 // within this many frames of the tape: the card answering the end's
 // notification at once. Later plays start where the tape is.

@@ -207,7 +207,7 @@ TEST_F(SoundTest, TheTuneAndTheKissAsTheHeadlessRenderHasThem) {
   ASSERT_GE(kiss_heard, 0) << "no kiss in the recording";
   const double kiss_delay_ms = MsOf(kiss_heard - click_frame) - kiss_onset_ms;
   // Heard with the click, not a beat later: on a quiet machine it takes
-  // 40-70 ms (the card's answer, the device's 23 ms buffer twice, the
+  // 60-110 ms (the card's answer, the device's 46 ms buffer twice, the
   // recorder's lag); the figure is printed, the bound leaves room for a busy one.
   EXPECT_LT(kiss_delay_ms, 250) << "the kiss follows the fifteenth click";
   EXPECT_GT(kiss_delay_ms, 0) << "not before the click";
