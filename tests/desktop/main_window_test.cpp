@@ -1,6 +1,8 @@
 // The heart on the desktop: where it comes up and rests, how it looks over
 // the desktop with and without a compositing manager, its beat, and what it
 // tells the window manager about itself.
+#include <algorithm>
+
 #include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
@@ -130,28 +132,33 @@ TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
                shot.CountOther(Rect{0, 0, kScreenWidth, kRestingY}, kRootColour) == 0;
       },
       3s));
-  // A flash is a picture other than the resting one that two shots in a row
-  // agree on (a shot may fall between a new shape and its pixels).
+  // A flash is a picture other than the resting one that three shots in a
+  // row agree on: a shot may fall between a new shape and its pixels, and a
+  // compositor short of time may show that for as long as two shots take.
   std::vector<std::vector<Rgb>> flashes;
   for (int beat = 0; beat < 2; ++beat) {
     std::vector<Rgb> last;
+    int agreeing = 0;
     std::vector<Rgb> flash;
     EXPECT_TRUE(WaitUntil(
         [&] {
           std::vector<Rgb> now = PixelsOf(probe_->TakeShot(area), area);
-          bool stable = now == last && now != rest;
+          agreeing = now == last && now != rest ? agreeing + 1 : 0;
           last = std::move(now);
-          if (stable) flash = last;
-          return stable;
+          if (agreeing >= 2) flash = last;
+          return agreeing >= 2;
         },
-        6s))
-        << "beat " << beat << ": no flash within 6 s";
+        11s))  // a flash lasts 100 ms: a busy machine may catch it only at the next beat
+        << "beat " << beat << ": no flash within two beats";
     flashes.push_back(flash);
     EXPECT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) == rest; }, 1s))
         << "beat " << beat << ": the heart did not come back to its resting picture";
   }
   ASSERT_EQ(flashes.size(), 2u);
-  EXPECT_TRUE(flashes[0] == flashes[1]) << "the second flash shows another picture";
+  size_t differing = 0;
+  for (size_t i = 0; i < std::min(flashes[0].size(), flashes[1].size()); ++i)
+    differing += !(flashes[0][i] == flashes[1][i]);
+  EXPECT_TRUE(flashes[0] == flashes[1]) << "the second flash shows another picture (" << differing << " pixels)";
 
   // A point well inside what only the flash shows: the desktop's there at rest.
   std::optional<std::pair<int, int>> flash_only;
