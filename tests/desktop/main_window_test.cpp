@@ -132,9 +132,15 @@ TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
                shot.CountOther(Rect{0, 0, kScreenWidth, kRestingY}, kRootColour) == 0;
       },
       3s));
-  // A flash is a picture other than the resting one that three shots in a
+  // A flash is a picture larger than the resting one that three shots in a
   // row agree on: a shot may fall between a new shape and its pixels, and a
-  // compositor short of time may show that for as long as two shots take.
+  // compositor short of time may show the flash's pixels inside the resting
+  // shape for as long as two shots take.
+  auto larger = [&](const std::vector<Rgb>& pixels) {
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (rest[i] == kRootColour && !(pixels[i] == kRootColour)) return true;
+    return false;
+  };
   std::vector<std::vector<Rgb>> flashes;
   for (int beat = 0; beat < 2; ++beat) {
     std::vector<Rgb> last;
@@ -143,7 +149,7 @@ TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
     EXPECT_TRUE(WaitUntil(
         [&] {
           std::vector<Rgb> now = PixelsOf(probe_->TakeShot(area), area);
-          agreeing = now == last && now != rest ? agreeing + 1 : 0;
+          agreeing = now == last && larger(now) ? agreeing + 1 : 0;
           last = std::move(now);
           if (agreeing >= 2) flash = last;
           return agreeing >= 2;
