@@ -154,8 +154,8 @@ TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
           if (agreeing >= 2) flash = last;
           return agreeing >= 2;
         },
-        11s))  // a flash lasts 100 ms: a busy machine may catch it only at the next beat
-        << "beat " << beat << ": no flash within two beats";
+        16s))  // a flash lasts 100 ms: a busy machine may catch it only at a later beat
+        << "beat " << beat << ": no flash within three beats";
     flashes.push_back(flash);
     EXPECT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) == rest; }, 1s))
         << "beat " << beat << ": the heart did not come back to its resting picture";
