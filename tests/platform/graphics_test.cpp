@@ -112,15 +112,21 @@ TEST_F(Graphics, BitBltExpandsEightBitPixelsThroughTheColourTableUpright) {
 
 LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
-TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {
+// A layered popup of a class of its own, shown.
+HWND ShowLayeredWindow(const char* class_name, int x, int y, int width, int height) {
   WNDCLASSEXA c{};
   c.cbSize = sizeof c;
   c.lpfnWndProc = PlainProc;
-  c.lpszClassName = "LayeredTest";
+  c.lpszClassName = class_name;
   RegisterClassExA(&c);
   HWND window =
-      CreateWindowExA(WS_EX_LAYERED, "LayeredTest", "", WS_POPUP, 40, 50, 3, 2, nullptr, nullptr, nullptr, nullptr);
+      CreateWindowExA(WS_EX_LAYERED, class_name, "", WS_POPUP, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
   ShowWindow(window, SW_SHOW);
+  return window;
+}
+
+TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {
+  HWND window = ShowLayeredWindow("LayeredTest", 40, 50, 3, 2);
   HANDLE bitmap = LoadImageA(nullptr, "truecolour", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
   HDC memory = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(memory, bitmap);
@@ -157,14 +163,7 @@ TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {
 // what lies outside the bitmap is transparent, and without AC_SRC_ALPHA
 // every pushed pixel is opaque.
 TEST_F(Graphics, LayeredWindowTakesThePartOfTheBitmapAtTheSourcePoint) {
-  WNDCLASSEXA c{};
-  c.cbSize = sizeof c;
-  c.lpfnWndProc = PlainProc;
-  c.lpszClassName = "LayeredPartTest";
-  RegisterClassExA(&c);
-  HWND window =
-      CreateWindowExA(WS_EX_LAYERED, "LayeredPartTest", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  ShowWindow(window, SW_SHOW);
+  HWND window = ShowLayeredWindow("LayeredPartTest", 0, 0, 1, 1);
   const int width = 3, height = 2;
   void* bits = nullptr;
   HBITMAP bitmap = MakeDib(width, height, &bits);  // bottom-up
