@@ -25,13 +25,13 @@ void LoadImages();
 void FreeImages();
 void PremultiplyAlpha(HBITMAP bitmap);
 
-// Copies the RCDATA item ResourceName to a temporary file and returns its path
-// in a heap buffer of MAX_PATH + 1 bytes that the caller releases with
-// delete[] once it has deleted the file. Nothing is reported: the buffer
-// comes back even when no file could be written.
 // Redraws every pixel of ImageBubbleCanvas from ImageBubble for one growth
 // step: 0 nothing, 1 to 4 the first trail circles, 5 the whole bubble with
 // the text (its "@" mark left out) wrapped and centred in the text rectangle.
 void RenderBubble(int Step, const char* Text);
 
+// Copies the RCDATA item ResourceName to a temporary file and returns its path
+// in a heap buffer of MAX_PATH + 1 bytes that the caller releases with
+// delete[] once it has deleted the file. Nothing is reported: the buffer
+// comes back even when no file could be written.
 char* ExtractResourceToTempFile(const char* Prefix, const char* ResourceName);

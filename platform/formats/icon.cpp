@@ -1,5 +1,8 @@
 #include "formats/icon.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "formats/byte_writer.h"
 #include "formats/dib.h"
 
@@ -41,6 +44,21 @@ IconEntry ReadEntryStart(ByteReader& in) {
   entry.bits_per_pixel = in.U16Le();
   entry.bytes = in.U32Le();
   return entry;
+}
+
+// An image stored as a whole PNG file rather than as a DIB.
+bool IsPngSignature(ByteSpan bytes) {
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
+
+// The next part of an image, or nothing when the image ends inside it.
+std::optional<ByteSpan> TakePart(ByteReader& in, uint64_t count, const char* part, std::string* problem) {
+  if (!in.Has(count))
+    return Refuse<ByteSpan>(problem, std::string("ends inside its ") + part + ": it needs " + std::to_string(count) +
+                                         " bytes from byte " + std::to_string(in.Offset()) + ", " +
+                                         std::to_string(in.Remaining()) + " remain");
+  return in.Take(count);
 }
 
 }  // namespace
@@ -107,26 +125,54 @@ std::vector<uint8_t> WriteIconFile(const std::vector<std::vector<uint8_t>>& imag
   return out.Take();
 }
 
-std::optional<ArgbImage> DecodeIconImage(ByteSpan data) {
-  std::optional<DibHeader> header = ReadDibHeader(data);
-  if (!header || header->compression != kBiRgb) return std::nullopt;
+std::optional<ArgbImage> DecodeIconImage(ByteSpan data, std::string* problem) {
+  if (IsPngSignature(data)) return Refuse<ArgbImage>(problem, "is PNG-compressed; only DIB images are decoded");
+  std::string why;
+  std::optional<DibHeader> header = ReadDibHeader(data, &why);
+  if (!header) return Refuse<ArgbImage>(problem, why);
+  if (header->compression != kBiRgb)
+    return Refuse<ArgbImage>(problem, "is compressed (biCompression " + std::to_string(header->compression) +
+                                          "); only uncompressed (BI_RGB) images are decoded");
   const int bits = header->bits_per_pixel;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
-  if (header->width <= 0 || header->width > kLargestSide || header->height <= 0 || header->height % 2 != 0 ||
-      header->height / 2 > kLargestSide)
-    return std::nullopt;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return Refuse<ArgbImage>(problem,
+                             "has " + std::to_string(bits) + " bits a pixel; only 1, 4, 8, 24 and 32 are decoded");
+  if (header->width <= 0 || header->width > kLargestSide)
+    return Refuse<ArgbImage>(problem, "is " + std::to_string(header->width) + " pixels wide; an icon image is 1 to " +
+                                          std::to_string(kLargestSide));
+  // The header counts the colour rows and the mask rows together.
+  if (header->height <= 0 || header->height % 2 != 0)
+    return Refuse<ArgbImage>(problem, "has a height of " + std::to_string(header->height) +
+                                          " rows, not a positive even number of colour and mask rows");
+  if (header->height / 2 > kLargestSide)
+    return Refuse<ArgbImage>(problem, "is " + std::to_string(header->height / 2) +
+                                          " pixels high; an icon image is 1 to " + std::to_string(kLargestSide));
   const int width = header->width;
   const int height = header->height / 2;
 
   const uint64_t palette_count = bits <= 8 ? header->colour_table_entries : 0;
-  if (palette_count > (uint64_t{1} << (bits <= 8 ? bits : 0))) return std::nullopt;
+  if (palette_count > (uint64_t{1} << (bits <= 8 ? bits : 0)))
+    return Refuse<ArgbImage>(problem, "has a colour table of " + std::to_string(palette_count) + " entries; " +
+                                          std::to_string(bits) + " bits a pixel index at most " +
+                                          std::to_string(1u << bits));
   const uint64_t colour_row_bytes = DibRowStride(width, bits);
   const uint64_t mask_row_bytes = DibRowStride(width, 1);
-  if (header->header_size + palette_count * 4 + (colour_row_bytes + mask_row_bytes) * height > data.size())
-    return std::nullopt;
-  const uint8_t* palette = data.data() + header->header_size;
-  const uint8_t* colour_rows = palette + palette_count * 4;
-  const uint8_t* mask_rows = colour_rows + colour_row_bytes * height;
+  ByteReader in(data, header->colour_table_offset);
+  std::optional<ByteSpan> palette_bytes = TakePart(in, palette_count * 4, "colour table", problem);
+  std::optional<ByteSpan> colour_rows =
+      palette_bytes ? TakePart(in, colour_row_bytes * height, "colour rows", problem) : std::nullopt;
+  std::optional<ByteSpan> mask_rows =
+      colour_rows ? TakePart(in, mask_row_bytes * height, "AND mask", problem) : std::nullopt;
+  if (!mask_rows) return std::nullopt;
+
+  std::vector<uint32_t> palette;
+  for (ByteReader entries(*palette_bytes); !entries.AtEnd();) {
+    uint32_t blue = entries.U8();
+    uint32_t green = entries.U8();
+    uint32_t red = entries.U8();
+    entries.Skip(1);  // reserved
+    palette.push_back(red << 16 | green << 8 | blue);
+  }
 
   ArgbImage image;
   image.width = width;
@@ -134,20 +180,26 @@ std::optional<ArgbImage> DecodeIconImage(ByteSpan data) {
   image.pixels.resize(static_cast<size_t>(width) * height);
   bool any_alpha = false;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = colour_rows + colour_row_bytes * (height - 1 - y);  // bottom-up
+    ByteReader row(*colour_rows, colour_row_bytes * (height - 1 - y));  // bottom-up
+    uint8_t packed = 0;  // paletted rows: the stored byte that holds pixel x
     for (int x = 0; x < width; ++x) {
       uint32_t pixel = 0;
       if (bits == 32 || bits == 24) {
-        const uint8_t* p = row + static_cast<size_t>(x) * (bits / 8);
-        uint32_t alpha = bits == 32 ? p[3] : 0;
+        uint32_t blue = row.U8();
+        uint32_t green = row.U8();
+        uint32_t red = row.U8();
+        uint32_t alpha = bits == 32 ? row.U8() : 0;
         any_alpha = any_alpha || alpha != 0;
-        pixel = alpha << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        pixel = alpha << 24 | red << 16 | green << 8 | blue;
       } else {
-        size_t bit = static_cast<size_t>(x) * bits;
-        unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-        if (index >= palette_count) return std::nullopt;
-        const uint8_t* entry = palette + index * 4;
-        pixel = uint32_t{entry[2]} << 16 | uint32_t{entry[1]} << 8 | entry[0];
+        const unsigned bit = static_cast<unsigned>(x) * bits % 8;
+        if (bit == 0) packed = row.U8();
+        const unsigned index = (packed >> (8 - bits - bit)) & ((1u << bits) - 1);
+        if (index >= palette.size())
+          return Refuse<ArgbImage>(problem, "has colour " + std::to_string(index) + " at pixel (" + std::to_string(x) +
+                                                ", " + std::to_string(y) + "), past its colour table of " +
+                                                std::to_string(palette.size()));
+        pixel = palette[index];
       }
       image.pixels[static_cast<size_t>(y) * width + x] = pixel;
     }
@@ -156,9 +208,11 @@ std::optional<ArgbImage> DecodeIconImage(ByteSpan data) {
 
   // No alpha of its own: the AND mask's set bits are the transparent pixels.
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = mask_rows + mask_row_bytes * (height - 1 - y);
+    ByteReader row(*mask_rows, mask_row_bytes * (height - 1 - y));
+    uint8_t packed = 0;
     for (int x = 0; x < width; ++x) {
-      bool transparent = (row[x / 8] >> (7 - x % 8)) & 1;
+      if (x % 8 == 0) packed = row.U8();
+      bool transparent = (packed >> (7 - x % 8)) & 1;
       uint32_t& pixel = image.pixels[static_cast<size_t>(y) * width + x];
       pixel = transparent ? 0 : (pixel | 0xFF000000u);
     }

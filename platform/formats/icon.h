@@ -43,7 +43,12 @@ struct ArgbImage {
 // One image as stored: a BITMAPINFOHEADER, a colour table for 1, 4 and 8
 // bits a pixel, the colour rows and the AND mask, both bottom-up and twice
 // the height in the header. A 32-bit image with any alpha uses its alpha;
-// every other one the mask. Nothing for PNG-compressed, RLE or short images.
-std::optional<ArgbImage> DecodeIconImage(ByteSpan image);
+// every other one the mask. Refused, with the reason in `problem`: a PNG
+// image, a DIB header that ReadDibHeader refuses, compression other than
+// BI_RGB, a depth other than 1, 4, 8, 24 or 32 bits, a side outside 1 to
+// 1024 pixels or an odd height, a colour table larger than the depth can
+// index, an image that ends inside its colour table, colour rows or mask,
+// and a pixel whose colour lies past the colour table.
+std::optional<ArgbImage> DecodeIconImage(ByteSpan image, std::string* problem = nullptr);
 
 }  // namespace belvo::formats

@@ -2,8 +2,8 @@
 //
 // The face is looked up and its file opened when the font first measures
 // or draws, so the contexts made at start-up (each starts with the stock
-// font) cost no font configuration before the first frame. A font for which no face exists still is a font: it measures
-// nothing and draws nothing.
+// font) cost no font configuration before the first frame. A font for which
+// no face exists still is a font: it measures nothing and draws nothing.
 #pragma once
 
 #include <memory>

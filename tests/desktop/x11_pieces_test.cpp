@@ -302,20 +302,85 @@ TEST(IconImageTest, PalettedImagesLookUpTheirColours) {
   EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF00FF00u, 0xFF000000u, 0xFF00FF00u}));
 }
 
+TEST(IconImageTest, OneBitAndTwentyFourBitRowsSpanSeveralBytes) {
+  // 10 pixels of 1 bit: two bytes of colour and two of mask in the row.
+  std::vector<uint8_t> mono = IconDib(10, 1, 1, 2);
+  std::fill_n(mono.begin() + 44, 3, 0xFF);  // palette entry 1 is white
+  mono[48] = 0x80;                          // pixel 0 white, 1..7 black
+  mono[49] = 0x80;                          // pixel 8 white
+  mono[53] = 0x40;                          // the mask's pixel 9 is transparent
+  std::optional<ArgbImage> image = formats::DecodeIconImage({mono.data(), mono.size()});
+  ASSERT_TRUE(image);
+  std::vector<uint32_t> expected(10, 0xFF000000u);
+  expected[0] = expected[8] = 0xFFFFFFFFu;
+  expected[9] = 0;
+  EXPECT_EQ(image->pixels, expected);
+
+  // 2 x 2 of 24 bits: rows of 6 bytes padded to 8, bottom row first; no alpha, so the mask decides.
+  std::vector<uint8_t> rgb = IconDib(2, 2, 24, 0);
+  uint8_t rows[] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12};
+  std::copy(std::begin(rows), std::end(rows), rgb.begin() + 40);
+  image = formats::DecodeIconImage({rgb.data(), rgb.size()});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF090807u, 0xFF0C0B0Au, 0xFF030201u, 0xFF060504u}));
+}
+
+// A copy of `bytes` with `patch` written from `offset` on.
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t offset, std::vector<uint8_t> patch) {
+  std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<long>(offset));
+  return bytes;
+}
+
+// A copy of the first `size` bytes.
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
 TEST(IconImageTest, RefusesWhatItCannotRead) {
-  std::vector<uint8_t> dib = IconDib(16, 16, 32, 0);
-  EXPECT_FALSE(formats::DecodeIconImage({dib.data(), dib.size() - 1})) << "short";
-  EXPECT_FALSE(formats::DecodeIconImage({dib.data(), 39})) << "no header";
-  std::vector<uint8_t> rle = dib;
-  rle[16] = 1;
-  EXPECT_FALSE(formats::DecodeIconImage({rle.data(), rle.size()})) << "compressed";
-  std::vector<uint8_t> odd = dib;
-  odd[8] = 33;  // an odd height: no mask half
-  EXPECT_FALSE(formats::DecodeIconImage({odd.data(), odd.size()})) << "no mask half";
-  const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R', 0, 0, 0, 16,
-                         0,    0,   0,   16,  8,    6,    0,    0,    0, 0, 0, 0,    0,   0,   0,   0,   0, 0, 0, 0};
-  EXPECT_FALSE(formats::DecodeIconImage({png, sizeof png})) << "PNG";
-  EXPECT_FALSE(formats::DecodeIconImage(formats::ByteSpan()));
+  // Header fields: width at byte 4, height (colour and mask rows) at 8, bits a pixel at 14,
+  // compression at 16, colours used at 32.
+  const std::vector<uint8_t> dib = IconDib(16, 16, 32, 0);  // 40 + 1024 colour + 64 mask bytes
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0,  0, 0x0D, 'I', 'H',
+                                    'D',  'R', 0,   0,   0,    16,   0,    0,    0, 16, 8, 6,    0,   0,
+                                    0,    0,   0,   0,   0,    0,    0,    0,    0, 0,  0, 0};
+  const std::vector<uint8_t> paletted = Patched(IconDib(1, 1, 4, 2), 32, {2});  // 2 colours used
+  const struct {
+    const char* what;
+    std::vector<uint8_t> image;
+    const char* problem;
+  } cases[] = {
+      {"empty", {}, "file ends inside the bitmap info header"},
+      {"no whole header", Cut(dib, 39), "file ends inside the 40-byte bitmap info header"},
+      {"a PNG", png, "is PNG-compressed; only DIB images are decoded"},
+      {"run-length encoded", Patched(dib, 16, {1}),
+       "is compressed (biCompression 1); only uncompressed (BI_RGB) images are decoded"},
+      {"16 bits a pixel", Patched(dib, 14, {16}), "has 16 bits a pixel; only 1, 4, 8, 24 and 32 are decoded"},
+      {"no width", Patched(dib, 4, {0}), "is 0 pixels wide; an icon image is 1 to 1024"},
+      {"too wide", Patched(dib, 4, {0x01, 0x04}), "is 1025 pixels wide; an icon image is 1 to 1024"},
+      {"an odd height: no mask half", Patched(dib, 8, {33}),
+       "has a height of 33 rows, not a positive even number of colour and mask rows"},
+      {"top-down", Patched(dib, 8, {0xE0, 0xFF, 0xFF, 0xFF}),
+       "has a height of -32 rows, not a positive even number of colour and mask rows"},
+      {"too high", Patched(dib, 8, {0x02, 0x08}), "is 1025 pixels high; an icon image is 1 to 1024"},
+      {"more colours than 4 bits index", Patched(IconDib(1, 1, 4, 17), 32, {17}),
+       "has a colour table of 17 entries; 4 bits a pixel index at most 16"},
+      {"cut in the colour table", Cut(IconDib(2, 1, 8, 256), 140),
+       "ends inside its colour table: it needs 1024 bytes from byte 40, 100 remain"},
+      {"cut in the colour rows", Cut(dib, 540),
+       "ends inside its colour rows: it needs 1024 bytes from byte 40, 500 remain"},
+      {"cut in the mask", Cut(dib, dib.size() - 1),
+       "ends inside its AND mask: it needs 64 bytes from byte 1064, 63 remain"},
+      {"a colour past the table", Patched(paletted, 48, {0x30}),
+       "has colour 3 at pixel (0, 0), past its colour table of 2"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(formats::DecodeIconImage({c.image.data(), c.image.size()}, &problem)) << c.what;
+    EXPECT_EQ(problem, c.problem) << c.what;
+  }
+  std::string problem;
+  EXPECT_TRUE(formats::DecodeIconImage({paletted.data(), paletted.size()}, &problem)) << problem;
 }
 
 TEST(IconImageTest, TheCardsIconHasThreeSizes) {

@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "formats/icon.h"
 
 namespace {
 
+// A decoded image holds every pixel; a refused one says why.
 void Decode(belvo::formats::ByteSpan image) {
-  auto argb = belvo::formats::DecodeIconImage(image);
+  std::string problem;
+  auto argb = belvo::formats::DecodeIconImage(image, &problem);
+  if (!argb && problem.empty()) __builtin_trap();
   if (argb && argb->pixels.size() != static_cast<size_t>(argb->width) * argb->height) __builtin_trap();
 }
 

@@ -2,8 +2,8 @@
 //
 //   ico2png ICON.ico SIZE OUT.png
 //
-// Takes the SIZE x SIZE image with the most bits a pixel; fails when the
-// icon has none it can read.
+// Takes the SIZE x SIZE image with the most bits a pixel; fails, saying
+// why, when the icon has none it can read.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -19,15 +19,28 @@ namespace {
 
 using belvo::formats::ArgbImage;
 
-std::optional<ArgbImage> FindImage(const std::vector<uint8_t>& ico, int size) {
-  std::optional<std::vector<belvo::formats::IconEntry>> entries = belvo::formats::ReadIconFile(ico);
+// Nothing, with `why` set, when the file is not an icon or none of its
+// images of that size can be read (the reason of the last one tried).
+std::optional<ArgbImage> FindImage(const std::vector<uint8_t>& ico, int size, std::string& why) {
+  std::optional<std::vector<belvo::formats::IconEntry>> entries = belvo::formats::ReadIconFile(ico, &why);
   if (!entries) return std::nullopt;
+  why = "it holds no image of that size";
   std::optional<ArgbImage> best;
   int best_bits = -1;
-  for (const belvo::formats::IconEntry& entry : *entries) {
+  for (size_t i = 0; i < entries->size(); ++i) {
+    const belvo::formats::IconEntry& entry = (*entries)[i];
     if (entry.width != size || entry.height != size || entry.bits_per_pixel <= best_bits) continue;
-    std::optional<ArgbImage> image = belvo::formats::DecodeIconImage(entry.image);
-    if (!image || image->width != size || image->height != size) continue;
+    std::string problem;
+    std::optional<ArgbImage> image = belvo::formats::DecodeIconImage(entry.image, &problem);
+    const std::string which = "image " + std::to_string(i + 1);
+    if (!image) {
+      why = which + " " + problem;
+      continue;
+    }
+    if (image->width != size || image->height != size) {
+      why = which + " decodes to " + std::to_string(image->width) + "x" + std::to_string(image->height) + " pixels";
+      continue;
+    }
     best = std::move(image);
     best_bits = entry.bits_per_pixel;
   }
@@ -66,12 +79,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<uint8_t> ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::optional<ArgbImage> image = FindImage(ico, size);
+  std::string why;
+  std::optional<ArgbImage> image = FindImage(ico, size, why);
   if (!image) {
-    std::fprintf(stderr, "ico2png: %s has no %dx%d image it can read\n", argv[1], size, size);
+    std::fprintf(stderr, "ico2png: %s has no %dx%d image it can read: %s\n", argv[1], size, size, why.c_str());
     return 1;
   }
-  std::string why;
   if (!belvo::formats::WritePng(argv[3], image->width, image->height, belvo::formats::PngPixels::kRgba,
                                 RgbaRows(*image), why)) {
     std::fprintf(stderr, "ico2png: cannot write %s: %s\n", argv[3], why.c_str());
