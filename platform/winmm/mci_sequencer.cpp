@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,16 +16,11 @@
 
 #include "user32/delayed_posts.h"
 #include "core/display.h"
-#include "winmm/midi_song.h"
-#include "winmm/midi_synth.h"
-#include "winmm/midi_voice.h"
-#include "winmm/take_voice.h"
-#include "winmm/tune_take.h"
-#include "winmm/device_synth.h"
+#include "audio/midi/midi_song.h"
+#include "audio/midi/tune_sound.h"
 #include "audio/notices.h"
 #include "audio/output.h"
 #include "formats/smf.h"
-#include "winmm/sound_font.h"
 #include "core/trace.h"
 
 namespace belvo::winmm {
@@ -45,9 +39,7 @@ struct PendingNotify {
 struct Device {
   MCIDEVICEID id = 0;
   std::shared_ptr<const MidiSong> song;
-  std::shared_ptr<DeviceSynth> synth;
-  std::unique_ptr<TakeStore> takes;    // before the synthesizer goes, the takes being rendered stop
-  std::shared_ptr<TuneEchoes> echoes;  // the device's voices' own
+  std::unique_ptr<TuneSound> sound;
   // The latest play, on the display's clock.
   bool played = false;
   uint64_t from_tick = 0;
@@ -66,7 +58,7 @@ struct Devices {
   audio::Output* slot_output = nullptr;
 };
 
-// Never destroyed: a device left open at exit keeps its synthesizer to the end.
+// Never destroyed: a device left open at exit keeps its sound to the end.
 Devices& TheDevices() {
   static auto* devices = new Devices();
   return *devices;
@@ -145,14 +137,6 @@ uint32_t CurrentPosition(const Device& device, int64_t now) {
   return device.song->PositionAt(tick);
 }
 
-std::string NoSoundFontLine(const SoundFontSearch& search) {
-  if (search.looked_in.size() == 1 && std::getenv("BELVO_SOUNDFONT") != nullptr)
-    return "BELVO_SOUNDFONT names " + search.looked_in.front() + ", which is not a SoundFont; the tune is silent";
-  std::string line = "no SoundFont found (FluidR3_GM, TimGM6mb or default-GM, .sf2 or .sf3, in ";
-  for (size_t i = 0; i < search.looked_in.size(); ++i) line += (i > 0 ? ", " : "") + search.looked_in[i];
-  return line + "); the tune is silent";
-}
-
 }  // namespace
 
 MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID& opened) {
@@ -168,18 +152,14 @@ MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID
   if (MCIERROR read = ReadWholeFile(parameters->lpstrElementName, bytes)) return read;
   formats::SmfParse parsed = formats::ParseSmf(bytes);
   if (!parsed.file) return MCIERR_INVALID_FILE;
-  SoundFontSearch font = FindSoundFont();
-  if (!font.found) {
-    audio::TellOnce(audio::SoundProblem::kNoSoundFont, NoSoundFontLine(font));
-    return MCIERR_SEQ_NOMIDIPRESENT;
-  }
   auto device = std::make_unique<Device>();
-  // The SoundFont loads meanwhile; a play waits for it as the voice says.
-  device->synth = DeviceSynth::Load(*font.found, *parsed.file);
   device->song = std::make_shared<const MidiSong>(std::move(*parsed.file));
-  device->takes = std::make_unique<TakeStore>(*font.found, device->song, TakeStore::kBudgetBytes,
-                                              [synth = device->synth] { synth->Wait(); });
-  device->echoes = std::make_shared<TuneEchoes>();
+  NoTuneSound why;
+  device->sound = MakeTuneSound(device->song, why);
+  if (!device->sound) {
+    audio::TellOnce(why.problem, why.line);
+    return MCIERR_SEQ_NOMIDIPRESENT;  // as without a MIDI device
+  }
   Devices& devices = TheDevices();
   std::lock_guard guard(devices.lock);
   device->id = devices.next_id++;
@@ -219,32 +199,16 @@ MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* pa
   device.played = true;
   std::shared_ptr<const audio::HeardEnd> heard_end;
   if (audio::Output* output = audio::CurrentOutput()) {
-    // A tape may wait for a take being rendered, and comes out the same every
-    // run; a device plays what is there now. A play that nobody hears yet
-    // (no device open) leaves its take to the first repeat that is heard:
-    // without sound the card renders none, and the first play at the start,
-    // made before the device has opened, has none made.
-    const bool may_wait = !output->RunsOnItsOwnClock();
-    std::unique_ptr<audio::Voice> voice;
-    int64_t end_frame = 0;
-    if (auto take = device.takes->Find(device.from_tick, device.to_tick, may_wait, output->HeardNow())) {
-      end_frame = take->play_frames;
-      voice = std::make_unique<TakeVoice>(std::move(take), device.synth, device.echoes);
-    } else {
-      auto synthesized = std::make_unique<MidiVoice>(device.synth, device.song, device.from_tick, device.to_tick,
-                                                     may_wait, device.echoes);
-      end_frame = synthesized->play_frames();
-      voice = std::move(synthesized);
-    }
-    heard_end = output->PlayWithEnd(kMidiSlot, std::move(voice), end_frame);
+    TuneSound::Play play = device.sound->PlayOn(device.from_tick, device.to_tick, *output);
+    heard_end = output->PlayWithEnd(kMidiSlot, std::move(play.voice), play.end_frame);
     devices.slot_owner = id;
     devices.slot_output = output;
   }
   if (flags & MCI_NOTIFY) {
     HWND window = reinterpret_cast<HWND>(parameters->dwCallback);
     auto trace = [window, id] { TraceNotify(window, MCI_NOTIFY_SUCCESSFUL, id); };
-    // On a sound device the end is when its last sound has been heard; on the
-    // headless display's tape that is the display's own clock.
+    // The notification's rule (mci_sequencer.h): the heard end on a sound
+    // device, the tempo map's end on the display's clock for the tape.
     user32::DelayedPostId post =
         heard_end ? user32::PostMessageWhen([heard_end] { return heard_end->at_ms.load(); }, window, MM_MCINOTIFY,
                                             MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id), trace)
@@ -256,7 +220,7 @@ MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* pa
 }
 
 MCIERROR CloseSequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_GENERIC_PARMS* parameters) {
-  std::unique_ptr<Device> closing;  // goes after the lock, with its synthesizer
+  std::unique_ptr<Device> closing;  // goes after the lock, with its sound
   Devices& devices = TheDevices();
   std::lock_guard guard(devices.lock);
   auto it = devices.open.find(id);

@@ -1,21 +1,27 @@
 // The MIDI sequencer of the media control interface: a Standard MIDI File
 // opened as a device, played between two positions with a notification at
-// the end, closed.
+// the end, closed. This is the device's bookkeeping; how a play becomes
+// sound is the tune's sound's (audio/midi/tune_sound.h).
 //
 // Opening reads and parses the whole file (the file is not kept open) and
-// starts a synthesizer for it; it fails, opening nothing, for a file that
-// cannot be read or is not a MIDI file we play, when no SoundFont is found,
-// or when there is no audible sound output. Device ids count up from 1 and
-// are never reused.
+// makes the tune's sound for it; it fails, opening nothing, for a file that
+// cannot be read or is not a MIDI file we play, when there is no audible
+// sound output, or when the sound cannot be made (no SoundFont found). Device
+// ids count up from 1 and are never reused.
 //
-// Positions are in the default time format of the tune (see midi_song.h).
+// Positions are in the default time format of the tune (see audio/midi/midi_song.h).
 // A play starts with the instruments and controllers as the events before
 // its start left them, plays the events up to its end, and lets every note
-// go there. Its notification (MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, the
-// device id) is posted when the output has played the play's last frame: on
-// a sound device once that has been heard, on the headless display's tape at
-// the play's start plus the tempo map's length of the play. A new play supersedes a pending
-// notification and a close aborts it; either is told to its window at once.
+// go there.
+//
+// The notification's rule, for every output: a play with MCI_NOTIFY posts
+// MM_MCINOTIFY (MCI_NOTIFY_SUCCESSFUL, the device id) when the play's end is
+// heard. On a sound device that is once the output has played the play's
+// last frame and it has been heard (the output tells when: audio/output.h,
+// PlayWithEnd); on the headless display's tape it is the play's start plus
+// the tempo map's length of the play, on the display's clock. A new play
+// supersedes a pending notification and a close aborts it; either is told to
+// its window at once (MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_ABORTED).
 //
 // The plays of every device sound in the mixer slot "midi", as devices would
 // share one MIDI output: the latest play is the one heard.

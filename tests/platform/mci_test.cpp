@@ -17,9 +17,9 @@
 
 #include "user32/delayed_posts.h"
 #include "winmm/mci_sequencer.h"
-#include "winmm/midi_song.h"
-#include "winmm/sound_font.h"
-#include "winmm/tune_take.h"
+#include "audio/midi/midi_song.h"
+#include "audio/midi/sound_font.h"
+#include "audio/midi/tune_take.h"
 #include "audio/output.h"
 #include "audio/sdl_output.h"
 #include "platform/smf_fixture.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "winmm/midi_chase.h"
-#include "winmm/midi_song.h"
+#include "audio/midi/midi_chase.h"
+#include "audio/midi/midi_song.h"
 #include "formats/smf.h"
 #include "platform/smf_fixture.h"
-#include "winmm/tempo_map.h"
+#include "audio/midi/tempo_map.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "winmm/sound_font.h"
+#include "audio/midi/sound_font.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/smf_fixture.h"
-#include "winmm/device_synth.h"
-#include "winmm/midi_song.h"
-#include "winmm/midi_voice.h"
-#include "winmm/sound_font.h"
-#include "winmm/tune_take.h"
+#include "audio/midi/device_synth.h"
+#include "audio/midi/midi_song.h"
+#include "audio/midi/midi_voice.h"
+#include "audio/midi/sound_font.h"
+#include "audio/midi/tune_take.h"
 
 namespace {
 

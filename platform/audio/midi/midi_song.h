@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "formats/smf.h"
-#include "winmm/tempo_map.h"
+#include "audio/midi/tempo_map.h"
 
 namespace belvo::winmm {
 

@@ -1,4 +1,4 @@
-#include "winmm/sound_font.h"
+#include "audio/midi/sound_font.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "winmm/background_job.h"
-#include "winmm/midi_song.h"
+#include "audio/midi/background_job.h"
+#include "audio/midi/midi_song.h"
 
 namespace belvo::winmm {
 

@@ -1,4 +1,4 @@
-#include "winmm/fluidsynth_library.h"
+#include "audio/midi/fluidsynth_library.h"
 
 #include "core/run_time_library.h"
 

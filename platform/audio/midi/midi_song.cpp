@@ -1,4 +1,4 @@
-#include "winmm/midi_song.h"
+#include "audio/midi/midi_song.h"
 
 #include <algorithm>
 #include <limits>

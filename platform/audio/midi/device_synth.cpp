@@ -1,4 +1,4 @@
-#include "winmm/device_synth.h"
+#include "audio/midi/device_synth.h"
 
 #include "audio/notices.h"
 

@@ -1,4 +1,4 @@
-#include "winmm/midi_chase.h"
+#include "audio/midi/midi_chase.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "winmm/tempo_map.h"
+#include "audio/midi/tempo_map.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "winmm/midi_synth.h"
+#include "audio/midi/midi_synth.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "audio/voice.h"
-#include "winmm/fluidsynth_library.h"
+#include "audio/midi/fluidsynth_library.h"
 
 namespace belvo::winmm {
 namespace {

@@ -1,9 +1,10 @@
 // One FluidSynth synthesizer with a General MIDI SoundFont: 16 channels,
 // float stereo at the mixer's rate, reverb and chorus on.
 //
-// A device makes one when it opens, on the card's thread. From then on only
-// the voice that plays it calls it, on the output's thread, one call at a
-// time (the mixer renders under its lock), until the device closes.
+// A device's is made when it opens, on a thread of its own (device_synth.h).
+// From then on only the voice that plays it calls it, on the output's thread,
+// one call at a time (the mixer renders under its lock), until the device
+// closes.
 //
 // The SoundFont's samples are loaded on demand, so only the instruments of
 // the tune stay in memory; they are pinned when the synthesizer is made, so
@@ -16,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "winmm/midi_chase.h"
+#include "audio/midi/midi_chase.h"
 #include "audio/voice.h"
 #include "formats/smf.h"
 

@@ -1,10 +1,10 @@
-#include "winmm/tune_take.h"
+#include "audio/midi/tune_take.h"
 
 #include <algorithm>
 
-#include "winmm/device_synth.h"
-#include "winmm/midi_synth.h"
-#include "winmm/midi_voice.h"
+#include "audio/midi/device_synth.h"
+#include "audio/midi/midi_synth.h"
+#include "audio/midi/midi_voice.h"
 
 namespace belvo::winmm {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "audio/voice.h"
-#include "winmm/device_synth.h"
-#include "winmm/tune_take.h"
+#include "audio/midi/device_synth.h"
+#include "audio/midi/tune_take.h"
 
 namespace belvo::winmm {
 

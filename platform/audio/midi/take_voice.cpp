@@ -1,4 +1,4 @@
-#include "winmm/take_voice.h"
+#include "audio/midi/take_voice.h"
 
 #include <algorithm>
 

@@ -21,11 +21,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "winmm/midi_chase.h"
-#include "winmm/midi_song.h"
-#include "winmm/device_synth.h"
-#include "winmm/midi_synth.h"
-#include "winmm/tune_take.h"
+#include "audio/midi/midi_chase.h"
+#include "audio/midi/midi_song.h"
+#include "audio/midi/device_synth.h"
+#include "audio/midi/midi_synth.h"
+#include "audio/midi/tune_take.h"
 #include "audio/voice.h"
 
 namespace belvo::winmm {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "winmm/background_job.h"
-#include "winmm/midi_synth.h"
+#include "audio/midi/background_job.h"
+#include "audio/midi/midi_synth.h"
 
 namespace belvo::winmm {
 

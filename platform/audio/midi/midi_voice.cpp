@@ -1,4 +1,4 @@
-#include "winmm/midi_voice.h"
+#include "audio/midi/midi_voice.h"
 
 #include <algorithm>
 #include <vector>
