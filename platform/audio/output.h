@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -13,10 +14,20 @@
 
 namespace belvo::audio {
 
+// The card's clock as an output with a thread of its own is given it when
+// it is made: the time on the display's clock, and the wake of the card's
+// waiting GetMessageA. Both are called on the output's thread, so what they
+// use must outlive the output and be safe there; the output reads no global
+// state of the card's thread.
+struct Clock {
+  std::function<int64_t()> now_ms;
+  std::function<void()> wake;
+};
+
 // When a play's end is heard on an output with a clock of its own (a sound
 // device): set on the output's thread once the end has been rendered.
 struct HeardEnd {
-  std::atomic<int64_t> at_ms{-1};         // on the display's clock; -1 until known
+  std::atomic<int64_t> at_ms{-1};         // on the output's Clock; -1 until known
   std::atomic<int64_t> stream_frame{-1};  // the output's frame count there
 };
 

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "audio/device_signs.h"
 #include "audio/notices.h"
 #include "audio/sdl_library.h"
-#include "core/display.h"
 
 namespace belvo::audio {
 namespace {
@@ -67,8 +67,6 @@ bool HasAskedForDriver() {
   return false;
 }
 
-int64_t DisplayNowMs() { return HasDisplay() ? CurrentDisplay().NowMs() : 0; }
-
 }  // namespace
 
 // A voice on the tape: tells when its end is heard, and may start as if it
@@ -99,7 +97,7 @@ class SdlOutput::TapeVoice : public Voice {
       int64_t heard = offset + output_.buffered_frames_.load();
       end_->stream_frame = tape + offset;
       end_->at_ms = output_.fill_started_ms_.load() + (heard * 1000 + kMixRate - 1) / kMixRate;
-      if (HasDisplay()) CurrentDisplay().Wake();  // a waiting GetMessageA looks at its posts again
+      output_.clock_.wake();  // a waiting GetMessageA looks at its posts again
     }
     frame_ += static_cast<int64_t>(got);
     return got;
@@ -114,7 +112,7 @@ class SdlOutput::TapeVoice : public Voice {
   int64_t frame_ = 0;  // of the voice, from its start
 };
 
-SdlOutput::SdlOutput() = default;
+SdlOutput::SdlOutput(Clock clock) : clock_(std::move(clock)) {}
 
 void SdlOutput::SetRetryInterval(std::chrono::milliseconds interval) { retry_interval_ms = interval.count(); }
 
@@ -262,7 +260,7 @@ SdlOutput::~SdlOutput() {
 // tape waits where it is.
 void SdlOutput::Fill(void* self, uint8_t* stream, int bytes) {
   auto* output = static_cast<SdlOutput*>(self);
-  output->fill_started_ms_ = DisplayNowMs();
+  output->fill_started_ms_ = output->clock_.now_ms();
   if (Sdl()->GetAudioDeviceStatus(output->device_) != SDL_AUDIO_PLAYING) {
     std::fill(stream, stream + bytes, uint8_t{0});
     return;

@@ -4,8 +4,8 @@
 // The mix is a tape that runs only while a device plays it: its position is
 // the frames the device has taken. The end of a play is heard when the
 // device has taken the play's last frame and played what it held before
-// (its buffer, as SDL gives it), and that moment is told on the display's
-// clock. A play that follows its slot's heard end continues from that end,
+// (its buffer, as SDL gives it), and that moment is told on the clock the
+// output is made with, which is woken then. A play that follows its slot's heard end continues from that end,
 // so the loop seam is where the tape says, whatever the device's latency.
 //
 // Without any audio driver (SDL_AUDIODRIVER naming none that SDL has) the
@@ -40,7 +40,7 @@ namespace belvo::audio {
 
 class SdlOutput : public Output {
  public:
-  SdlOutput();
+  explicit SdlOutput(Clock clock);
   // Stops the keeper and closes the device; SDL waits for a running
   // callback, and the mixer, declared first, goes after it.
   ~SdlOutput() override;
@@ -83,6 +83,7 @@ class SdlOutput : public Output {
   std::unique_ptr<Voice> OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
                                 std::shared_ptr<HeardEnd>& end);
 
+  const Clock clock_;  // read on SDL's thread
   Mixer mixer_;
   std::atomic<uint64_t> frames_rendered_{0};
   std::atomic<int64_t> fill_started_ms_{0};  // when the device last asked for frames

@@ -2,13 +2,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace belvo {
 namespace {
+// Set on the card's thread, and read there without the lock; other threads
+// read it only under the lock, in WakeTheCard().
 DisplayBackend* current_display = nullptr;
-}
 
-void SetDisplay(DisplayBackend* display) { current_display = display; }
+std::mutex& WakeLock() {
+  static auto* lock = new std::mutex();  // never destroyed: a signal may wake the card during exit
+  return *lock;
+}
+}  // namespace
+
+void SetDisplay(DisplayBackend* display) {
+  std::lock_guard guard(WakeLock());
+  current_display = display;
+}
 
 bool HasDisplay() { return current_display != nullptr; }
 
@@ -19,5 +30,14 @@ DisplayBackend& CurrentDisplay() {
   }
   return *current_display;
 }
+
+void WakeTheCard() {
+  std::lock_guard guard(WakeLock());
+  if (current_display != nullptr) current_display->Wake();
+}
+
+DisplayInUse::DisplayInUse(DisplayBackend& display) : previous_(current_display) { SetDisplay(&display); }
+
+DisplayInUse::~DisplayInUse() { SetDisplay(previous_); }
 
 }  // namespace belvo

@@ -63,10 +63,30 @@ class DisplayBackend {
   virtual int ExitStatus(int card_status) { return card_status; }
 };
 
+// Called on the card's thread. It returns once a WakeTheCard() running on
+// another thread has ended, so a display that is no longer set is never
+// woken again: one is unset (nullptr) before it is destroyed.
 void SetDisplay(DisplayBackend* display);
 // The display set at start-up; a program that never set one is broken, and
-// this ends it with a message.
+// this ends it with a message. For the card's thread only.
 DisplayBackend& CurrentDisplay();
 bool HasDisplay();
+
+// Ends a wait of the card's GetMessageA from any thread: the Wake() of the
+// display set, under the lock that SetDisplay() takes; nothing when none is.
+void WakeTheCard();
+
+// Sets `display` for this object's lifetime; at its end the display set
+// before is set again. Made and ended on the card's thread.
+class DisplayInUse {
+ public:
+  explicit DisplayInUse(DisplayBackend& display);
+  ~DisplayInUse();
+  DisplayInUse(const DisplayInUse&) = delete;
+  DisplayInUse& operator=(const DisplayInUse&) = delete;
+
+ private:
+  DisplayBackend* previous_;
+};
 
 }  // namespace belvo

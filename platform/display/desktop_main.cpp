@@ -44,17 +44,30 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   return 2;
 }
 
+// The card on `display`, with its sound. What the run is made of ends in the
+// reverse order of its making before this returns: the sound first (its
+// device's thread, which reads the display's clock, stops), then the display
+// is unset (a session-end signal no longer wakes it); the display itself goes
+// after, in main. Nothing of it is static: a program that ends through exit()
+// destroys none of it, so no thread is left with a display or a sound that
+// is gone.
+int RunCard(belvo::DisplayBackend& display) {
+  belvo::DisplayInUse in_use(display);
+  // The tune and the kiss go to the sound device; without one the card is silent.
+  belvo::audio::SdlOutput sound({[&display] { return display.NowMs(); }, [&display] { display.Wake(); }});
+  belvo::audio::SetOutput(&sound);
+  const int status = display.ExitStatus(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW));
+  belvo::audio::SetOutput(nullptr);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   belvo::user32::WatchSessionEndSignals();  // before any thread: SIGTERM, SIGINT, SIGHUP close the card
   // Nothing of the card is loaded before the display is known to be there.
-  static std::unique_ptr<belvo::DisplayBackend> display = belvo::OpenDesktop(kProgram);
+  std::unique_ptr<belvo::DisplayBackend> display = belvo::OpenDesktop(kProgram);
   if (display == nullptr) return 1;
-  belvo::SetDisplay(display.get());
-  // The tune and the kiss go to the sound device; without one the card is silent.
-  static belvo::audio::SdlOutput sound;
-  belvo::audio::SetOutput(&sound);
-  return display->ExitStatus(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW));
+  return RunCard(*display);
 }

@@ -119,7 +119,7 @@ extern "C" BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wparam, LP
     std::lock_guard guard(queue.lock);
     queue.posted.push_back(belvo::user32::Make(window, message, wparam, lparam));
   }
-  belvo::CurrentDisplay().Wake();
+  belvo::WakeTheCard();  // from another thread too
   return TRUE;
 }
 

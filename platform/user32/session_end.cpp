@@ -35,8 +35,9 @@ void WatchSessionEndSignals() {
       int taken = 0;
       if (sigwait(&signals, &taken) != 0) continue;
       session_end_pending = true;
-      // Before the display is set nobody waits; the loop sees the mark when it starts.
-      if (HasDisplay()) CurrentDisplay().Wake();
+      // Without a display set nobody waits: before one is, the loop sees the
+      // mark when it starts; after, the display may be gone.
+      WakeTheCard();
     }
   }).detach();
 }

@@ -5,8 +5,9 @@
 //
 // Signals are never handled in a signal handler: they are blocked in every
 // thread and taken by one thread of their own, which marks the session end
-// and wakes the message wait; the message loop posts the closes on the
-// program's thread.
+// and wakes the message wait (WakeTheCard: the display set, if any, under
+// the lock that unsetting it takes); the message loop posts the closes on
+// the program's thread.
 #pragma once
 
 namespace belvo::user32 {

@@ -29,7 +29,7 @@ TEST_P(BubblePremultiplied, NoColourExceedsItsAlphaForAnyText) {
   belvo::headless::HeadlessConfig config;
   config.dpi = GetParam();
   belvo::headless::HeadlessDisplay display(config);
-  belvo::SetDisplay(&display);
+  belvo::DisplayInUse in_use(display);
   static bool loaded = (LoadImages(), true);
   ASSERT_TRUE(loaded);
   std::vector<std::string> texts(MessageTexts, MessageTexts + MessageTextCount);
@@ -38,8 +38,6 @@ TEST_P(BubblePremultiplied, NoColourExceedsItsAlphaForAnyText) {
     RenderBubble(5, texts[i].c_str());
     EXPECT_EQ(Overflowing(), 0) << "text " << i << " at " << GetParam() << " dpi";
   }
-  static belvo::headless::HeadlessDisplay normal({});
-  belvo::SetDisplay(&normal);  // the display above ends with this test
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, BubblePremultiplied, ::testing::Values(96, 120, 144, 192));

@@ -170,11 +170,11 @@ TEST_F(BubbleRender, FontFollowsTheScreensResolution) {
   auto [top96, bottom96] = PaintedRows(Render(5, kPlain.bytes), *bubble_);
   belvo::headless::HeadlessConfig config;
   config.dpi = 120;
-  belvo::headless::HeadlessDisplay finer(config);
-  belvo::SetDisplay(&finer);
-  auto [top120, bottom120] = PaintedRows(Render(5, kPlain.bytes), *bubble_);
-  static belvo::headless::HeadlessDisplay normal({});
-  belvo::SetDisplay(&normal);
+  auto [top120, bottom120] = [&] {
+    belvo::headless::HeadlessDisplay finer(config);
+    belvo::DisplayInUse in_use(finer);
+    return PaintedRows(Render(5, kPlain.bytes), *bubble_);
+  }();
   // 16 points: 21 pixels at 96 dots per inch, 27 at 120.
   double ratio = double(bottom120 - top120 + 1) / double(bottom96 - top96 + 1);
   EXPECT_NEAR(ratio, 27.0 / 21.0, 0.15);

@@ -18,8 +18,10 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/sdl_output.h"
+#include "platform/test_clock.h"
 #include "platform/test_display.h"
 #include "audio/virtual_output.h"
+#include "core/display.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -153,7 +155,7 @@ TEST(Mixer, StartsVoicesWhileAnotherThreadRenders) {
 
 class VirtualOutputTest : public testing::Test {
  protected:
-  std::unique_ptr<belvo::headless::HeadlessDisplay> display_ = MakeTestDisplay();
+  TestDisplay display_ = MakeTestDisplay();
   VirtualOutput tape_{*display_};
 };
 
@@ -204,6 +206,8 @@ class SdlOutputTest : public testing::Test {
     }
   }
 
+  TestClock clock_;
+
   template <typename Condition>
   static bool WaitFor(Condition condition) {
     auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -221,7 +225,7 @@ class SdlOutputTest : public testing::Test {
 
 TEST_F(SdlOutputTest, TheDummyDriverRendersTheMixer) {
   UseDriver("dummy");
-  SdlOutput output;
+  SdlOutput output(clock_.clock());
   ASSERT_TRUE(output.Audible()) << output.problem();
   EXPECT_EQ(output.problem(), "");
   output.Play(kWaveSlot, Steady(0.5f, 4410));  // 100 ms
@@ -234,7 +238,7 @@ TEST_F(SdlOutputTest, ClosesWhilePlaying) {
   UseDriver("dummy");
   auto started = std::chrono::steady_clock::now();
   {
-    SdlOutput output;
+    SdlOutput output(clock_.clock());
     ASSERT_TRUE(output.Audible()) << output.problem();
     output.Play(kWaveSlot, Steady(0.5f, 44100 * 60));
     EXPECT_TRUE(WaitFor([&] { return output.frames_rendered() > 0; }));
@@ -251,7 +255,7 @@ TEST_F(SdlOutputTest, ADeviceThatOpensLaterIsPickedUp) {
   setenv("SDL_DISKAUDIOFILE", dir.File("later/out.raw").c_str(), 1);
   SdlOutput::SetRetryInterval(50ms);
   {
-    SdlOutput output;
+    SdlOutput output(clock_.clock());
     ASSERT_TRUE(output.Audible()) << output.problem();
     EXPECT_FALSE(output.HasDevice());
     EXPECT_NE(output.problem(), "");
@@ -275,7 +279,7 @@ TEST_F(SdlOutputTest, ADeviceThatOpensLaterIsPickedUp) {
 // the heard end continues from it, however far the device has run ahead.
 TEST_F(SdlOutputTest, APlaysEndIsHeardAndTheNextPlayContinuesFromIt) {
   UseDriver("dummy");
-  SdlOutput output;
+  SdlOutput output(clock_.clock());
   ASSERT_TRUE(output.Audible()) << output.problem();
   std::shared_ptr<const HeardEnd> first = output.PlayWithEnd("midi", Steady(0.5f, 8000), 4410);
   ASSERT_NE(first, nullptr);
@@ -286,6 +290,27 @@ TEST_F(SdlOutputTest, APlaysEndIsHeardAndTheNextPlayContinuesFromIt) {
   std::shared_ptr<const HeardEnd> second = output.PlayWithEnd("midi", Steady(0.5f, 8000), 4410);
   ASSERT_TRUE(WaitFor([&] { return second->at_ms.load() >= 0; }));
   EXPECT_EQ(second->stream_frame.load(), seam + 4410) << "the second play starts where the first ended";
+}
+
+// The end is told on the clock the output was made with, and that clock is
+// woken; SDL's thread needs no display, and none is set here.
+TEST_F(SdlOutputTest, APlaysEndIsToldOnTheClockItWasMadeWith) {
+  struct NoDisplay {
+    belvo::DisplayBackend* set_before = belvo::HasDisplay() ? &belvo::CurrentDisplay() : nullptr;
+    NoDisplay() { belvo::SetDisplay(nullptr); }
+    ~NoDisplay() { belvo::SetDisplay(set_before); }
+  } no_display;
+  UseDriver("dummy");
+  constexpr int64_t kStartMs = 1'000'000;  // far from any display's clock, which starts at 0
+  TestClock clock(kStartMs);
+  SdlOutput output(clock.clock());
+  ASSERT_TRUE(output.Audible()) << output.problem();
+  std::shared_ptr<const HeardEnd> end = output.PlayWithEnd("midi", Steady(0.5f, 4410), 4410);
+  ASSERT_NE(end, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return end->at_ms.load() >= 0; }));
+  EXPECT_GE(end->at_ms.load(), kStartMs) << "told on the clock given";
+  EXPECT_LE(end->at_ms.load(), clock.NowMs() + 1000);
+  EXPECT_TRUE(WaitFor([&] { return clock.wakes() > 0; })) << "the card is woken for the end";
 }
 
 // The variables that say where the signs are, put back as they were.
@@ -381,7 +406,7 @@ TEST_F(SdlOutputTest, AnUnknownDriverLeavesItSilent) {
   UseDriver("nonexistent");
   auto started = std::chrono::steady_clock::now();
   {
-    SdlOutput output;
+    SdlOutput output(clock_.clock());
     EXPECT_FALSE(output.Audible());
     EXPECT_NE(output.problem(), "");
     output.Play(kWaveSlot, Steady(0.5f, 4410));

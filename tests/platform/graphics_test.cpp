@@ -35,7 +35,7 @@ HBITMAP MakeDib(int width, int height, void** bits) {
 class Graphics : public ::testing::Test {
  protected:
   void SetUp() override { display_ = MakeTestDisplay(); }
-  std::unique_ptr<belvo::headless::HeadlessDisplay> display_;
+  TestDisplay display_;
 };
 
 TEST_F(Graphics, DibSectionsHaveRowsWithoutGapsAndZeroedPixels) {

@@ -52,7 +52,7 @@ std::vector<uint8_t> PackedDib(const Dimensions& d) {
 class HostileBitmaps : public ::testing::Test {
  protected:
   void SetUp() override { display_ = MakeTestDisplay(); }
-  std::unique_ptr<belvo::headless::HeadlessDisplay> display_;
+  TestDisplay display_;
 };
 
 TEST_F(HostileBitmaps, CreateDibSectionAndPackedDibsGiveNull) {

@@ -23,6 +23,7 @@
 #include "audio/output.h"
 #include "audio/sdl_output.h"
 #include "platform/smf_fixture.h"
+#include "platform/test_clock.h"
 #include "platform/test_display.h"
 #include "core/trace.h"
 #include "audio/virtual_output.h"
@@ -162,7 +163,7 @@ class MciTest : public testing::Test {
     return lines;
   }
 
-  std::unique_ptr<belvo::headless::HeadlessDisplay> display_ = MakeTestDisplay(1000000);
+  TestDisplay display_ = MakeTestDisplay(1000000);
   std::optional<VirtualOutput> tape_;
   HWND window_ = nullptr;
   std::string tune_path_;
@@ -509,7 +510,8 @@ TEST_F(MciTest, PlaysOnTheSoundDevicesThread) {
   std::string saved_driver = saved ? saved : "";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   {
-    belvo::audio::SdlOutput device;
+    TestClock clock;  // the virtual clock is the card thread's alone
+    belvo::audio::SdlOutput device(clock.clock());
     ASSERT_TRUE(device.Audible()) << device.problem();
     belvo::audio::SetOutput(&device);
     MCIDEVICEID id = OpenTune();

@@ -11,6 +11,7 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/sdl_output.h"
+#include "platform/test_clock.h"
 #include "platform/test_display.h"
 #include "core/trace.h"
 #include "audio/virtual_output.h"
@@ -67,7 +68,7 @@ class PlaySoundTest : public testing::Test {
     return tape_.RenderTo(0, 3000);
   }
 
-  std::unique_ptr<belvo::headless::HeadlessDisplay> display_ = MakeTestDisplay();
+  TestDisplay display_ = MakeTestDisplay();
   VirtualOutput tape_{*display_};
   std::vector<std::string> trace_;
   const std::vector<int16_t> smack_ = SmackAlone();
@@ -154,7 +155,8 @@ TEST_F(PlaySoundTest, OnTheSdlOutput) {
   const std::optional<std::string> saved_driver = saved ? std::optional<std::string>(saved) : std::nullopt;
   for (auto [driver, heard] : {std::pair{"dummy", true}, std::pair{"nonexistent", false}}) {
     setenv("SDL_AUDIODRIVER", driver, 1);
-    belvo::audio::SdlOutput device;
+    TestClock clock;  // the virtual clock is the card thread's alone
+    belvo::audio::SdlOutput device(clock.clock());
     belvo::audio::SetOutput(&device);
     trace_.clear();
     EXPECT_EQ(Play("SMACK"), heard ? TRUE : FALSE) << driver;

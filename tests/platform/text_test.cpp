@@ -194,7 +194,7 @@ class Text : public testing::Test {
     return height;
   }
 
-  std::unique_ptr<belvo::headless::HeadlessDisplay> display_;
+  TestDisplay display_;
   HDC screen_ = nullptr;
   HDC memory_ = nullptr;
   std::vector<HFONT> fonts_;
@@ -208,13 +208,12 @@ TEST_F(Text, TheFontHeightFollowsTheDisplaysResolution) {
     belvo::headless::HeadlessConfig config;
     config.dpi = dpi;
     belvo::headless::HeadlessDisplay display(config);
-    belvo::SetDisplay(&display);
+    belvo::DisplayInUse in_use(display);
     EXPECT_EQ(GetDeviceCaps(memory_, LOGPIXELSY), dpi);
     EXPECT_EQ(GetDeviceCaps(screen_, LOGPIXELSX), dpi);
     EXPECT_EQ(-MulDiv(16, GetDeviceCaps(memory_, LOGPIXELSY), 72), height);
     EXPECT_EQ(GetDeviceCaps(memory_, 8), 0) << "nothing else is told";
   }
-  belvo::SetDisplay(display_.get());
 }
 
 TEST_F(Text, ContextsGiveBackWhatTheyHadAndKeepSelectedFonts) {

@@ -83,7 +83,7 @@ class WindowManager : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<belvo::headless::HeadlessDisplay> display_;
+  TestDisplay display_;
 };
 
 TEST_F(WindowManager, CreateRunsWmCreateInsideTheCallAndKeepsAPointer) {

@@ -166,14 +166,17 @@ int main(int argc, char** argv) {
     });
   }
 
-  static HeadlessDisplay display(std::move(config));
-  belvo::SetDisplay(&display);
+  // The display is unset before it goes, and the tape before it; neither is
+  // static, so a session-end signal never wakes a display that is gone.
+  HeadlessDisplay display(std::move(config));
+  belvo::DisplayInUse in_use(display);
   display.set_film(film.get());
   // Sounds go onto a tape on the virtual clock; nothing is heard. Only a run
   // that keeps its mix renders it.
-  static belvo::audio::VirtualOutput sound_tape(display, TapeMode(options));
+  belvo::audio::VirtualOutput sound_tape(display, TapeMode(options));
   belvo::audio::SetOutput(&sound_tape);
   int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOW);
+  belvo::audio::SetOutput(nullptr);
   belvo::trace::Event("exit").Int("code", code);
   belvo::trace::SetSink(nullptr);
   if (trace_file != nullptr) {
