@@ -3,6 +3,7 @@
 
 #include "WindowMessage.h"
 #include "WindowPhoto.h"
+#include "support/card_geometry.h"
 #include "support/card_script.h"
 #include "support/sim_process.h"
 
@@ -10,7 +11,9 @@ namespace belvo::testing {
 namespace {
 
 // The middle of the heart when the window's top-left is at (x, y).
-std::string HeartMiddle(int x, int y) { return std::to_string(x + 111) + " " + std::to_string(y + 100); }
+std::string HeartMiddle(int x, int y) {
+  return std::to_string(x + kHeartWidth / 2) + " " + std::to_string(y + kHeartHeight / 2);
+}
 
 std::vector<int64_t> Tops(const std::vector<TraceEvent>& moves) {
   std::vector<int64_t> tops;
@@ -32,8 +35,8 @@ TEST(MainWindowRoad, AppearsCentredBeatsAndDrops) {
   EXPECT_EQ(main.Int("style"), WS_POPUP);
   EXPECT_EQ(main.Int("x"), 848);
   EXPECT_EQ(main.Int("y"), 420);
-  EXPECT_EQ(main.Int("w"), 223);
-  EXPECT_EQ(main.Int("h"), 200);
+  EXPECT_EQ(main.Int("w"), kHeartWidth);
+  EXPECT_EQ(main.Int("h"), kHeartHeight);
   EXPECT_EQ(main.Int("owner"), 0);
   ASSERT_EQ(Select(run.trace, "show", "hwnd", 1).size(), 1u);
 
@@ -44,8 +47,8 @@ TEST(MainWindowRoad, AppearsCentredBeatsAndDrops) {
   for (const TraceEvent& e : presents) {
     times.push_back(e.t());
     EXPECT_EQ(e.Int("alpha"), 255);
-    EXPECT_EQ(e.Int("w"), 223);
-    EXPECT_EQ(e.Int("h"), 200);
+    EXPECT_EQ(e.Int("w"), kHeartWidth);
+    EXPECT_EQ(e.Int("h"), kHeartHeight);
     EXPECT_GT(e.Int("opaque"), 20000);
   }
   EXPECT_EQ(times, (std::vector<int64_t>{0, 1000, 1100, 6100, 6200}));
@@ -61,7 +64,7 @@ TEST(MainWindowRoad, AppearsCentredBeatsAndDrops) {
   auto moves = Select(run.trace, "move", "hwnd", 1);
   ASSERT_EQ(moves.size(), 22u);
   for (int k = 1; k <= 20; ++k) {
-    EXPECT_EQ(moves[k - 1].t(), 2000 + 30 * (k - 1)) << "tick " << k;
+    EXPECT_EQ(moves[k - 1].t(), kDropWait.count() + 30 * (k - 1)) << "tick " << k;
     EXPECT_EQ(moves[k - 1].Int("y"), 420 + k * k) << "tick " << k;
     EXPECT_EQ(moves[k - 1].Int("x"), 848);
   }
@@ -131,7 +134,7 @@ TEST(MainWindowRoad, RightClickSaysGoodbyeAndClosesFiveSecondsLater) {
     auto close_timers = Select(run.trace, "timer", "id", 5);
     ASSERT_EQ(close_timers.size(), 1u) << "the second right click must not restart the close timer";
     EXPECT_EQ(close_timers[0].t(), 1000);
-    EXPECT_EQ(close_timers[0].Int("ms"), 5000);
+    EXPECT_EQ(close_timers[0].Int("ms"), kFarewell.count());
 
     // The drop, the beat and the tune go on through the farewell.
     EXPECT_EQ(Select(run.trace, "present", "hwnd", 1).size(), 3u);  // 0, 1000, 1100

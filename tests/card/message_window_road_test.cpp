@@ -5,6 +5,7 @@
 
 #include "WindowMessage.h"
 #include "WindowPhoto.h"
+#include "support/card_geometry.h"
 #include "support/card_script.h"
 #include "support/sim_process.h"
 
@@ -27,8 +28,8 @@ TEST(MessageWindowRoad, CreatedSecondTransparentAndPlacedLeftOfTheHeart) {
 
   auto moves = Select(run.trace, "move", "hwnd", 2);
   ASSERT_EQ(moves.size(), 2u);
-  EXPECT_EQ(moves[0].Int("w"), 365);
-  EXPECT_EQ(moves[0].Int("h"), 362);
+  EXPECT_EQ(moves[0].Int("w"), kBubbleWidth);
+  EXPECT_EQ(moves[0].Int("h"), kBubbleHeight);
   EXPECT_EQ(moves[1].Int("x"), 517);
   EXPECT_EQ(moves[1].Int("y"), 528);
   auto presents = Select(run.trace, "present", "hwnd", 2);
@@ -82,8 +83,9 @@ TEST(MessageWindowRoad, TextsComeInTurnAndTheLastTwoAreMarked) {
       if (e.t() == t) return e.Int("crc");
     return int64_t{-1};
   };
-  EXPECT_EQ(full_at(3000 + 16 * 600 + 380), full_at(3000 + 380));
-  EXPECT_NE(full_at(3000 + 600 + 380), full_at(3000 + 380));
+  const int64_t grown = kBubbleGrowth.count();
+  EXPECT_EQ(full_at(3000 + 16 * 600 + grown), full_at(3000 + grown));
+  EXPECT_NE(full_at(3000 + 600 + grown), full_at(3000 + grown));
 }
 
 TEST(MessageWindowRoad, ASecondClickRestartsTheGrowthWithTheNextText) {
@@ -110,8 +112,8 @@ TEST(MessageWindowRoad, FollowsTheWorkAreaWithoutRedrawing) {
   ASSERT_EQ(run.exit_status, 0) << run.error_output;
   auto moves = Since(Select(run.trace, "move", "hwnd", 2), 4000);
   ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(moves[0].Int("x"), (1720 - 365) / 2 - 260) << "the work area's left is not added";
-  EXPECT_EQ(moves[0].Int("y"), 1000 - 362 - 150);
+  EXPECT_EQ(moves[0].Int("x"), GrownBubble(1720, 1000).x) << "the work area's left is not added";
+  EXPECT_EQ(moves[0].Int("y"), GrownBubble(1720, 1000).y);
   EXPECT_TRUE(Since(Select(run.trace, "present", "hwnd", 2), 4000).empty());
 }
 

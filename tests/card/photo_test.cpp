@@ -7,8 +7,12 @@
 
 #include "ResourceImages.h"
 #include "display/headless/headless_display.h"
+#include "support/card_geometry.h"
 
 namespace {
+
+using belvo::testing::kPhotoHeight;
+using belvo::testing::kPhotoWidth;
 
 class Photo : public ::testing::Test {
  protected:
@@ -32,16 +36,16 @@ TEST_F(Photo, HasTheMasksSizeRowsTopDownAndTheMaskAsAlpha) {
   ASSERT_NE(ImagePhoto, nullptr);
   BITMAP photo{};
   ASSERT_EQ(GetObjectA(ImagePhoto, sizeof photo, &photo), static_cast<int>(sizeof photo));
-  ASSERT_EQ(photo.bmWidth, 500);
-  ASSERT_EQ(photo.bmHeight, 436);
+  ASSERT_EQ(photo.bmWidth, kPhotoWidth);
+  ASSERT_EQ(photo.bmHeight, kPhotoHeight);
   HRSRC info = FindResourceA(nullptr, "photomask", RT_BITMAP);
   const BYTE* mask = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, info))) + 40 + 1024;
   const BYTE* pixels = static_cast<const BYTE*>(photo.bmBits);
   size_t full = 0, empty = 0;
-  for (int y = 0; y < 436; ++y) {
-    for (int x = 0; x < 500; ++x) {
-      const BYTE* p = pixels + (static_cast<size_t>(y) * 500 + x) * 4;  // top-down
-      BYTE grey = mask[static_cast<size_t>(435 - y) * 500 + x];         // stored bottom-up
+  for (int y = 0; y < kPhotoHeight; ++y) {
+    for (int x = 0; x < kPhotoWidth; ++x) {
+      const BYTE* p = pixels + (static_cast<size_t>(y) * kPhotoWidth + x) * 4;        // top-down
+      BYTE grey = mask[static_cast<size_t>(kPhotoHeight - 1 - y) * kPhotoWidth + x];  // stored bottom-up
       ASSERT_EQ(p[3], grey) << x << "," << y;
       ASSERT_LE(std::max({p[0], p[1], p[2]}), p[3]) << "premultiplied at " << x << "," << y;
       if (grey == 0) {

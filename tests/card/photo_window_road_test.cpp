@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowPhoto.h"
+#include "support/card_geometry.h"
 #include "support/card_script.h"
 #include "support/sim_process.h"
 
@@ -25,8 +26,8 @@ TEST(PhotoWindowRoad, CreatedThirdAtTheCornerAndInvisible) {
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].Int("x"), 0);
   EXPECT_EQ(moves[0].Int("y"), 0);
-  EXPECT_EQ(moves[0].Int("w"), 500);
-  EXPECT_EQ(moves[0].Int("h"), 436);
+  EXPECT_EQ(moves[0].Int("w"), kPhotoWidth);
+  EXPECT_EQ(moves[0].Int("h"), kPhotoHeight);
   auto presents = Select(run.trace, "present", "hwnd", 3);
   ASSERT_EQ(presents.size(), 1u);
   EXPECT_EQ(presents[0].Int("alpha"), 0);

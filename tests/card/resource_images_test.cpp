@@ -6,6 +6,7 @@
 
 #include "ResourceImages.h"
 #include "display/headless/headless_display.h"
+#include "support/card_geometry.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ class LoadedImages : public ::testing::Test {
 };
 
 TEST_F(LoadedImages, SizesComeFromTheBitmaps) {
-  EXPECT_EQ(FrameWidth, 223);
-  EXPECT_EQ(FrameHeight, 200);
-  EXPECT_EQ(BubbleWidth, 365);
-  EXPECT_EQ(BubbleHeight, 362);
+  EXPECT_EQ(FrameWidth, belvo::testing::kHeartWidth);
+  EXPECT_EQ(FrameHeight, belvo::testing::kHeartHeight);
+  EXPECT_EQ(BubbleWidth, belvo::testing::kBubbleWidth);
+  EXPECT_EQ(BubbleHeight, belvo::testing::kBubbleHeight);
   Pixels frame2 = PixelsOf(ImageFrame2);
   EXPECT_EQ(frame2.width, FrameWidth);
   EXPECT_EQ(frame2.height, FrameHeight);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "support/card_geometry.h"
 #include "support/scaled_compare.h"
 #include "support/sim_process.h"
 
@@ -30,7 +31,8 @@ RgbPicture ReadPngPart(const std::string& path, int left, int top, int width, in
 }
 
 // A 1280 x 1024 screen of the card's pixels, no taskbar: the heart comes up
-// at (528, 412), rests at y 824, and the grown bubble stands at (197, 512).
+// at kStartingHeart, rests at kRestingHeart, and the grown bubble stands at
+// kGrownBubble.
 struct ScaledRun {
   SimResult result;
   RgbPicture bubble;
@@ -39,18 +41,19 @@ struct ScaledRun {
 ScaledRun RunScaled(const ScratchDir& dir, double factor, const std::string& name) {
   auto s = [&](int card) { return static_cast<int>(std::lround(card * factor)); };
   std::string shot = dir.File(name + ".png");
-  std::vector<std::string> arguments{"--screen",   std::to_string(s(1280)) + "x" + std::to_string(s(1024)),
-                                     "--workarea", "0,0," + std::to_string(s(1280)) + "," + std::to_string(s(1024)),
-                                     "--until",    "4500"};
+  const std::string width = std::to_string(s(kScreenWidth)), height = std::to_string(s(kScreenHeight));
+  std::vector<std::string> arguments{
+      "--screen", width + "x" + height, "--workarea", "0,0," + width + "," + height, "--until", "4500"};
   if (factor != 1) {
     arguments.push_back("--scale");
     arguments.push_back(factor == 2 ? "2" : "1.5");
   }
   // The click lands on the heart's middle, in the screen's pixels.
-  std::string script =
-      "3500 lclick " + std::to_string(s(528 + 111)) + " " + std::to_string(s(824 + 100)) + "\n4200 shot " + shot + "\n";
+  std::string script = "3500 lclick " + std::to_string(s(MiddleX(kRestingHeart))) + " " +
+                       std::to_string(s(MiddleY(kRestingHeart))) + "\n4200 shot " + shot + "\n";
   ScaledRun run{RunSim(arguments, script), {}};
-  run.bubble = ReadPngPart(shot, s(197), s(512), s(365), s(362));
+  const Box& bubble = kGrownBubble;
+  run.bubble = ReadPngPart(shot, s(bubble.x), s(bubble.y), s(bubble.width), s(bubble.height));
   return run;
 }
 
@@ -58,7 +61,7 @@ TEST(ScaledScreen, WindowsPlacesAndPicturesGrowByTheFactor) {
   ScratchDir dir;
   ScaledRun plain = RunScaled(dir, 1, "plain");
   ASSERT_EQ(plain.result.exit_status, 0) << plain.result.error_output;
-  ASSERT_EQ(plain.bubble.width, 365) << "no shot";
+  ASSERT_EQ(plain.bubble.width, kBubbleWidth) << "no shot";
   for (double factor : {2.0, 1.5}) {
     SCOPED_TRACE("factor " + std::to_string(factor));
     auto s = [&](int card) { return static_cast<int>(std::lround(card * factor)); };
@@ -66,17 +69,17 @@ TEST(ScaledScreen, WindowsPlacesAndPicturesGrowByTheFactor) {
     ASSERT_EQ(scaled.result.exit_status, 0) << scaled.result.error_output;
     auto created = Select(scaled.result.trace, "create", "hwnd", 1);
     ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].Int("x"), s(528));
-    EXPECT_EQ(created[0].Int("y"), s(412));
-    EXPECT_EQ(created[0].Int("w"), s(223));
-    EXPECT_EQ(created[0].Int("h"), s(200));
+    EXPECT_EQ(created[0].Int("x"), s(kStartingHeart.x));
+    EXPECT_EQ(created[0].Int("y"), s(kStartingHeart.y));
+    EXPECT_EQ(created[0].Int("w"), s(kHeartWidth));
+    EXPECT_EQ(created[0].Int("h"), s(kHeartHeight));
     auto moves = Select(scaled.result.trace, "move", "hwnd", 1);
     ASSERT_FALSE(moves.empty());
-    EXPECT_EQ(moves.back().Int("y"), s(824)) << "it rests on the bottom edge";
+    EXPECT_EQ(moves.back().Int("y"), s(kRestingHeart.y)) << "it rests on the bottom edge";
     auto inputs = Select(scaled.result.trace, "input");
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].Int("hwnd"), 1) << "the click reached the heart";
-    ASSERT_EQ(scaled.bubble.width, s(365)) << "no shot";
+    ASSERT_EQ(scaled.bubble.width, s(kBubbleWidth)) << "no shot";
     Nearness near = CompareScaled(plain.bubble, scaled.bubble, factor);
     EXPECT_LT(near.mean_error, 4.0);
     EXPECT_LT(near.far_share, 0.01) << "every line of the text whole";

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/card_geometry.h"
 #include "support/child_process.h"
 #include "formats/png.h"
 #include "support/sim_process.h"
@@ -212,10 +213,10 @@ TEST(SimFilm, FramesAtTheirRateCroppedToWhatTheCardShows) {
   // video encoders.
   EXPECT_EQ(width % 2, 0);
   EXPECT_EQ(height % 2, 0);
-  EXPECT_LE(width, 223 + 48);
+  EXPECT_LE(width, kHeartWidth + 48);
   EXPECT_GE(width, 150);
   EXPECT_GE(height, 1040 - 432);
-  EXPECT_LE(height, 861 + 200 + 24 - 396);
+  EXPECT_LE(height, 861 + kHeartHeight + 24 - 396);
   int last_width = 0, last_height = 0;
   ASSERT_TRUE(ReadPngRgb(frames + "/frame00030.png", last_width, last_height, last));
   EXPECT_EQ(last_width, width);

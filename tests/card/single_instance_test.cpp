@@ -87,7 +87,9 @@ TEST_F(SingleInstance, OtherUsersRuntimeDirectoriesAreSeparate) {
 }
 
 // Twenty copies started at once, with the user's private places spoiled in
-// the ways that used to let every copy run: exactly one card.
+// ways that keep a lock file from being made where it belongs (a read-only
+// runtime directory, a directory in the lock file's place, another user's
+// folder in the temporary directory): still exactly one card.
 class SpoiledPlaces : public SingleInstance {
  protected:
   void TearDown() override {

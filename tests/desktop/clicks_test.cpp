@@ -8,22 +8,19 @@
 namespace belvo::desktop {
 namespace {
 
-constexpr Rect kHeart{528, 824, 223, 200};
-constexpr Rect kBubble{(kScreenWidth - 365) / 2 - 260, kScreenHeight - 362 - 150, 365, 362};  // 197, 512
-constexpr int kHeartMiddleX = kHeart.x + kHeart.width / 2;
-constexpr int kHeartMiddleY = kHeart.y + kHeart.height / 2;
+constexpr Rect kHeart = testing::As<Rect>(testing::kRestingHeart);
+constexpr Rect kBubble = testing::As<Rect>(testing::kGrownBubble);
+constexpr int kHeartMiddleX = testing::MiddleX(testing::kRestingHeart);
+constexpr int kHeartMiddleY = testing::MiddleY(testing::kRestingHeart);
 
 // The part of the bubble's rectangle that the heart's does not cover.
 constexpr Rect kBubbleAboveHeart{kBubble.x, kBubble.y, kBubble.width, kHeart.y - kBubble.y};
 // A bubble of text fills much of it once grown; its trail of circles does not.
 constexpr int kGrownBubblePixels = 20000;
-// The bubble grows over 380 ms of the card's timers and the photo comes up at
-// once; a sanitized build draws both more slowly.
+// The photo comes up at once; a sanitized build draws it more slowly.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr auto kBubbleTime = 1500ms;
 constexpr auto kPhotoTime = 1000ms;
 #else
-constexpr auto kBubbleTime = 500ms;
 constexpr auto kPhotoTime = 300ms;
 #endif
 
@@ -82,7 +79,7 @@ TEST_P(Clicks, LeftClickOnTheHeartGrowsTheBubbleAboveLeftOfIt) {
   std::optional<std::chrono::milliseconds> took = GrowBubble();
   ASSERT_TRUE(took) << "no bubble after the click";
   std::cout << "the bubble showed " << took->count() << " ms after the server delivered the click\n";
-  EXPECT_LT(*took, kBubbleTime) << "the bubble shows within half a second of the click";
+  EXPECT_LT(*took, testing::kBubbleShowsWithin) << "the bubble shows within half a second of the click";
   EXPECT_TRUE(probe_->TakeCatcherPresses(0ms).empty()) << "the heart took the click";
 
   std::optional<Window> bubble = WaitForWindow("BelvoWindowMessage");
@@ -138,7 +135,7 @@ TEST_P(Clicks, WhatTheCardDoesNotShowLetsClicksThrough) {
 // The fifteenth text is the first marked for the photo: it comes up centred
 // over the bubble, lets clicks through while it shows, and fades away.
 TEST_P(Clicks, FifteenthClickPopsUpThePhotoThatFades) {
-  constexpr Rect kPhoto{kBubble.x + (kBubble.width - 500) / 2, kBubble.y + (kBubble.height - 436) / 2, 500, 436};
+  constexpr Rect kPhoto = testing::As<Rect>(testing::kPoppedUpPhoto);
   // Where only the photo can show: left of the bubble, above the heart.
   constexpr Rect kPhotoOnly{kPhoto.x, kPhoto.y, kBubble.x - kPhoto.x, kPhoto.height};
   probe_->ForgetButtonReleases();

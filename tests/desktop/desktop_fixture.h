@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/card_geometry.h"
 #include "support/child_process.h"
 #include "desktop/screen_probe.h"
 #include "support/sim_process.h"
@@ -21,6 +22,8 @@ namespace belvo::desktop {
 using testing::Child;
 using testing::Ending;
 using testing::EnvChanges;
+using testing::kScreenHeight;
+using testing::kScreenWidth;
 using testing::ToolResult;
 
 // Whether a test runs with a compositing manager, for tests made for both.
@@ -33,8 +36,6 @@ inline constexpr Desktop kBothDesktops[] = {{"CutOut", false}, {"Blended", true}
 
 // The screen behind the card in every test.
 inline constexpr Rgb kRootColour{0x30, 0x60, 0xa0};
-inline constexpr int kScreenWidth = 1280;
-inline constexpr int kScreenHeight = 1024;
 
 struct Geometry {
   int x = 0;

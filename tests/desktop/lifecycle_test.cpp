@@ -11,18 +11,13 @@
 namespace belvo::desktop {
 namespace {
 
-constexpr int kHeartMiddleX = 528 + 223 / 2;
-constexpr int kHeartMiddleY = 824 + 200 / 2;
+using testing::kEndsWithin;
+using testing::kFarewell;
+
+constexpr int kHeartMiddleX = testing::MiddleX(testing::kRestingHeart);
+constexpr int kHeartMiddleY = testing::MiddleY(testing::kRestingHeart);
 // The tune, written out for the sequencer while the card runs.
 constexpr char kTuneFile[] = "bel1.TMP";
-
-// How long the card may take to end once its farewell is over: a sanitized
-// build checks its whole heap for leaks on the way out.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kEndingTime = 2500ms;
-#else
-constexpr auto kEndingTime = 500ms;
-#endif
 
 class Lifecycle : public DesktopTest {
  protected:
@@ -30,7 +25,7 @@ class Lifecycle : public DesktopTest {
     card_ = StartCard();
     heart_ = WaitForWindow("BelvoWindow");
     ASSERT_TRUE(heart_) << CardErrors();
-    ASSERT_TRUE(WaitForTop(*heart_, 824, 5s));
+    ASSERT_TRUE(WaitForTop(*heart_, testing::kRestingHeart.y, 5s));
     ASSERT_TRUE(std::filesystem::exists(RuntimeFile(kTuneFile)));
   }
 
@@ -45,12 +40,12 @@ TEST_F(Lifecycle, RightClickClosesTheCardFiveSecondsLater) {
   auto before_click = std::chrono::steady_clock::now();
   Click(kHeartMiddleX, kHeartMiddleY, 3);
   auto after_click = std::chrono::steady_clock::now();
-  std::optional<Ending> ending = card_->WaitFor(5s + kEndingTime + 1s);
+  std::optional<Ending> ending = card_->WaitFor(kFarewell + kEndsWithin + 1s);
   auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(ending) << "the card still runs long after the right click";
   EXPECT_EQ(ending->status, 0) << CardErrors();
-  EXPECT_GT(ended - before_click, 4500ms) << "the farewell lasts 5 s";
-  EXPECT_LT(ended - after_click, 5s + kEndingTime);
+  EXPECT_GT(ended - before_click, kFarewell - 500ms) << "the farewell lasts 5 s";
+  EXPECT_LT(ended - after_click, kFarewell + kEndsWithin);
   EXPECT_FALSE(std::filesystem::exists(RuntimeFile(kTuneFile)));
 }
 

@@ -8,12 +8,13 @@
 namespace belvo::desktop {
 namespace {
 
-constexpr int kHeartWidth = 223;
-constexpr int kHeartHeight = 200;
+using testing::kHeartHeight;
+using testing::kHeartWidth;
+
 // Without a window manager the work area is the whole screen.
-constexpr int kCentredX = (kScreenWidth - kHeartWidth) / 2;    // 528
-constexpr int kCentredY = (kScreenHeight - kHeartHeight) / 2;  // 412
-constexpr int kRestingY = kScreenHeight - kHeartHeight;        // 824
+constexpr int kCentredX = testing::kStartingHeart.x;
+constexpr int kCentredY = testing::kStartingHeart.y;
+constexpr int kRestingY = testing::kRestingHeart.y;
 
 // The heart's reds, from its dark lower tip to its lit middle; nothing of the desktop's blue.
 bool IsHeartRed(const Rgb& p) { return p.r > 90 && p.g < 70 && p.b < 90; }
@@ -43,7 +44,7 @@ TEST_F(MainWindow, ComesUpCentredAndDropsToTheBottomEdgeAfterTwoSeconds) {
       4s))
       << "the drop ends by about 2.6 s";
   ASSERT_TRUE(left);
-  EXPECT_GT(*left - seen, 1500ms) << "the drop waits 2 s";
+  EXPECT_GT(*left - seen, testing::kDropWait - 500ms) << "the drop waits 2 s";
   Geometry resting = GeometryOf(*heart);
   EXPECT_EQ(resting.x, kCentredX);
   EXPECT_EQ(resting.width, kHeartWidth);

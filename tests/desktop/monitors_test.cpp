@@ -7,6 +7,9 @@
 namespace belvo::desktop {
 namespace {
 
+using testing::kHeartHeight;
+using testing::kHeartWidth;
+
 class Monitors : public DesktopTest {
  protected:
   Monitors() : DesktopTest("2560x1024") {}
@@ -29,14 +32,14 @@ TEST_F(Monitors, TheHeartRestsCentredOnThePrimaryMonitorsBottomEdge) {
   auto card = StartCard();
   std::optional<Window> heart = WaitForWindow("BelvoWindow");
   ASSERT_TRUE(heart) << CardErrors();
-  int centred = (1280 - 223) / 2;
+  int centred = (1280 - kHeartWidth) / 2;
   EXPECT_EQ(GeometryOf(*heart).x, 1280 + centred) << "centred on the right monitor";
-  EXPECT_TRUE(WaitForTop(*heart, 1024 - 200, 5s)) << "now at " << GeometryOf(*heart).y;
+  EXPECT_TRUE(WaitForTop(*heart, 1024 - kHeartHeight, 5s)) << "now at " << GeometryOf(*heart).y;
 
   // A work area over both monitors counts only where it lies on the primary one.
   ASSERT_EQ(Run({xprop_, "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 0, 2560, 1000"}).status,
             0);
-  EXPECT_TRUE(WaitForTop(*heart, 1000 - 200, 2s)) << "now at " << GeometryOf(*heart).y;
+  EXPECT_TRUE(WaitForTop(*heart, 1000 - kHeartHeight, 2s)) << "now at " << GeometryOf(*heart).y;
   EXPECT_EQ(GeometryOf(*heart).x, 1280 + centred);
 
   // The left one made primary: the card's corner moves there, and the heart with it.
@@ -45,7 +48,7 @@ TEST_F(Monitors, TheHeartRestsCentredOnThePrimaryMonitorsBottomEdge) {
   ASSERT_NO_FATAL_FAILURE(SetMonitor("left", 0, true));
   ASSERT_NO_FATAL_FAILURE(SetMonitor("right", 1280, false));
   EXPECT_TRUE(WaitUntil([&] { return GeometryOf(*heart).x == centred; }, 2s)) << "now at " << GeometryOf(*heart).x;
-  EXPECT_EQ(GeometryOf(*heart).y, 1000 - 200);
+  EXPECT_EQ(GeometryOf(*heart).y, 1000 - kHeartHeight);
   EXPECT_TRUE(card->Running());
 }
 

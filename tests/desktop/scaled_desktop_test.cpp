@@ -31,9 +31,9 @@ constexpr ScaleCase kCases[] = {
 };
 
 // The card's own layout on a 1280 x 1024 screen with no taskbar.
-constexpr Rect kHeart{528, 412, 223, 200};  // first place; it rests at y 824
-constexpr int kHeartRestY = 824;
-constexpr Rect kBubble{197, 512, 365, 362};
+constexpr Rect kHeart = testing::As<Rect>(testing::kStartingHeart);
+constexpr int kHeartRestY = testing::kRestingHeart.y;
+constexpr Rect kBubble = testing::As<Rect>(testing::kGrownBubble);
 
 class ScaledDesktop : public DesktopTest, public ::testing::WithParamInterface<ScaleCase> {
  protected:
@@ -98,8 +98,8 @@ TEST_P(ScaledDesktop, WindowsPlacesAndPicturesGrowByTheDesktopsFactor) {
   const ScaleCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartCompositor());
   // The same card unscaled on this screen: the bubble as a 96-dpi desktop shows it.
-  int screen_height = Scaled(1024);
-  testing::RgbPicture plain = BubbleShot("plain", {}, screen_height - 200);
+  int screen_height = Scaled(kScreenHeight);
+  testing::RgbPicture plain = BubbleShot("plain", {}, screen_height - testing::kHeartHeight);
   ASSERT_EQ(plain.width, kBubble.width);
   ASSERT_EQ(plain.height, kBubble.height);
 

@@ -6,11 +6,11 @@
 namespace belvo::desktop {
 namespace {
 
-constexpr Rect kHeart{528, 824, 223, 200};
+constexpr Rect kHeart = testing::As<Rect>(testing::kRestingHeart);
 // The photo window's rectangle before its first popup, with room for a
 // shadow around it; the bubble's rectangle above the heart's shadow.
-constexpr Rect kPhotoWithShadow{0, 0, 500 + 40, 436 + 40};
-constexpr Rect kBubbleAboveHeart{197, 512, 365, 270};
+constexpr Rect kPhotoWithShadow{0, 0, testing::kPhotoWidth + 40, testing::kPhotoHeight + 40};
+constexpr Rect kBubbleAboveHeart{testing::kGrownBubble.x, testing::kGrownBubble.y, testing::kGrownBubble.width, 270};
 
 class Shadows : public DesktopTest {
  protected:

@@ -6,7 +6,8 @@
 namespace belvo::desktop {
 namespace {
 
-constexpr int kHeartHeight = 200;
+using testing::kDropWait;
+using testing::kHeartHeight;
 
 struct WorkAreaStep {
   const char* property;
@@ -63,9 +64,9 @@ TEST_F(WorkArea, RestingHeartFollowsTheAnnouncedWorkArea) {
           3s))
           << "now at " << GeometryOf(*heart).y;
       ASSERT_TRUE(left);
-      EXPECT_GT(*left - set, 1500ms) << "the slide waits 2 s";
+      EXPECT_GT(*left - set, kDropWait - 500ms) << "the slide waits 2 s";
     }
-    EXPECT_EQ(GeometryOf(*heart).x, (kScreenWidth - 223) / 2);
+    EXPECT_EQ(GeometryOf(*heart).x, testing::kRestingHeart.x);
   }
   EXPECT_TRUE(card->Running());
 }

@@ -7,7 +7,7 @@
 namespace belvo::desktop {
 namespace {
 
-constexpr Rect kHeart{528, 824, 223, 200};
+constexpr Rect kHeart = testing::As<Rect>(testing::kRestingHeart);
 
 class Workspaces : public DesktopTest {
  protected:

@@ -20,10 +20,11 @@ namespace {
 using sound::FramesOf;
 using sound::MsOf;
 
-constexpr Rect kHeart{528, 824, 223, 200};
-constexpr Rect kBubbleAboveHeart{(kScreenWidth - 365) / 2 - 260, kScreenHeight - 362 - 150, 365, 312};
-constexpr int kHeartX = kHeart.x + kHeart.width / 2;
-constexpr int kHeartY = kHeart.y + kHeart.height / 2;
+constexpr Rect kHeart = testing::As<Rect>(testing::kRestingHeart);
+constexpr Rect kBubbleAboveHeart{testing::kGrownBubble.x, testing::kGrownBubble.y, testing::kGrownBubble.width,
+                                 kHeart.y - testing::kGrownBubble.y};
+constexpr int kHeartX = testing::MiddleX(testing::kRestingHeart);
+constexpr int kHeartY = testing::MiddleY(testing::kRestingHeart);
 constexpr double kFirstPassMs = 13868;  // sixteenths 50 to 127 at the tune's tempo
 constexpr double kHeard = 0.005;        // RMS of a sound a person hears (the tune's is about 0.045)
 

@@ -14,24 +14,18 @@
 namespace belvo::wayland_test {
 namespace {
 
-constexpr int kHeartWidth = 223;
-constexpr int kHeartHeight = 200;
-constexpr int kCentredX = (kScreenWidth - kHeartWidth) / 2;  // 528
-constexpr int kRestingY = kScreenHeight - kHeartHeight;      // 824
+using testing::kBubbleShowsWithin;
+using testing::kDropWait;
+using testing::kEndsWithin;
+using testing::kFarewell;
+using testing::kHeartHeight;
+
+constexpr int kCentredX = testing::kRestingHeart.x;
+constexpr int kRestingY = testing::kRestingHeart.y;
 constexpr int kBarHeight = 40;
 constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 // The tune, written out for the sequencer while the card runs.
 constexpr char kTuneFile[] = "bel1.TMP";
-// How long the card may take to end once its farewell is over: a sanitized
-// build checks its whole heap for leaks on the way out.
-// A sanitized build is slower to draw its bubble, too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kEndingTime = 2500ms;
-constexpr auto kBubbleTime = 1500ms;
-#else
-constexpr auto kEndingTime = 500ms;
-constexpr auto kBubbleTime = 500ms;
-#endif
 
 using Place = std::pair<int, int>;
 
@@ -65,10 +59,10 @@ TEST_F(CardOnSway, ComesUpCentredAndDropsToTheBottomEdge) {
   std::optional<Place> first;
   ASSERT_TRUE(WaitUntil([&] { return (first = HeartNow()).has_value(); }, 10s)) << CardErrors();
   auto seen = std::chrono::steady_clock::now();
-  EXPECT_EQ(*first, Place(kCentredX, (kScreenHeight - kHeartHeight) / 2));  // (528, 412)
+  EXPECT_EQ(*first, Place(kCentredX, testing::kStartingHeart.y));
   KeepShot(TakeShot(), "centred");
 
-  std::this_thread::sleep_until(seen + 1500ms);
+  std::this_thread::sleep_until(seen + kDropWait - 500ms);
   EXPECT_EQ(HeartNow(), first) << "the drop waits 2 s";
   EXPECT_EQ(WaitForHeartAt({kCentredX, kRestingY}, 2500ms), Place(kCentredX, kRestingY))
       << "the drop ends by about 2.6 s";
@@ -94,7 +88,7 @@ TEST_F(CardOnSway, RestsOnThePanelAndSlidesDownWhenItHides) {
   ASSERT_EQ(Sway({"bar", "mode", "invisible"}).status, 0);
   auto hidden = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return TakeShot().At(2, kScreenHeight - 2) == kBackground; }, 5s)) << "the bar stays";
-  std::this_thread::sleep_until(hidden + 1500ms);
+  std::this_thread::sleep_until(hidden + kDropWait - 500ms);
   EXPECT_EQ(HeartNow(), Place(kCentredX, kAboveBar)) << "the slide waits 2 s";
   EXPECT_EQ(WaitForHeartAt({kCentredX, kRestingY}, 3s), Place(kCentredX, kRestingY));
   KeepShot(TakeShot(), "bar-hidden");
@@ -107,8 +101,8 @@ TEST_F(CardOnSway, RestsOnThePanelAndSlidesDownWhenItHides) {
 namespace belvo::wayland_test {
 namespace {
 
-constexpr int kHeartMiddleX = kCentredX + kHeartWidth / 2;
-constexpr int kHeartMiddleY = kRestingY + kHeartHeight / 2;
+constexpr int kHeartMiddleX = testing::MiddleX(testing::kRestingHeart);
+constexpr int kHeartMiddleY = testing::MiddleY(testing::kRestingHeart);
 // Where the bubble grows: above the heart and to its left.
 constexpr Rect kAboveLeft{0, 0, kHeartMiddleX, kRestingY};
 constexpr Place kAway{1270, 10};
@@ -183,7 +177,7 @@ TEST_F(CardOverAWindow, TakesClicksOnlyOnTheHeartsOpaquePixels) {
       },
       3s);
   ASSERT_TRUE(showing) << "no bubble after the click";
-  EXPECT_LT(shows - released, kBubbleTime) << "the bubble shows within half a second of the click";
+  EXPECT_LT(shows - released, kBubbleShowsWithin) << "the bubble shows within half a second of the click";
   // Its five steps take 380 ms; the last one brings the text.
   std::optional<Shot> grown;
   bool full = WaitUntil(
@@ -262,12 +256,12 @@ TEST_F(CardLife, SecondCardEndsAtOnceAndRightClickClosesTheFirst) {
 
   Click(kHeartMiddleX, kHeartMiddleY, 3);
   auto clicked = std::chrono::steady_clock::now();
-  std::optional<Ending> ending = card_->WaitFor(5s + kEndingTime + 1s);
+  std::optional<Ending> ending = card_->WaitFor(kFarewell + kEndsWithin + 1s);
   auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(ending) << "the card still runs long after the right click";
   EXPECT_EQ(ending->status, 0) << CardErrors();
-  EXPECT_GT(ended - clicked, 4500ms) << "the farewell lasts 5 s";
-  EXPECT_LT(ended - clicked, 5s + kEndingTime);
+  EXPECT_GT(ended - clicked, kFarewell - 500ms) << "the farewell lasts 5 s";
+  EXPECT_LT(ended - clicked, kFarewell + kEndsWithin);
   EXPECT_FALSE(std::filesystem::exists(CardRuntimeFile(kTuneFile)));
   EXPECT_EQ(HeartPlace(TakeShot(), kWholeScreen), std::nullopt) << "the heart stays on screen";
   EXPECT_EQ(CardErrors(), "");

@@ -6,13 +6,15 @@
 namespace belvo::wayland_test {
 namespace {
 
+using testing::kRestingHeart;
+
 class ScaledOutput : public SwayTest {};
 
 TEST_F(ScaledOutput, TheHeartRestsAtTwiceItsPlaceAndSizeInOutputPixels) {
   ASSERT_NO_FATAL_FAILURE(StartSway({.scale = 2}));
   auto card = StartCard();
   // The red part of the heart's first frame: 197 pixels wide, 13 in from
-  // its window's left and top; the window rests at (528, 824).
+  // its window's left and top; the window rests at kRestingHeart.
   auto red_part = [&](const Shot& shot) {
     Rect box{INT32_MAX, INT32_MAX, 0, 0};
     int right = -1, bottom = -1;
@@ -32,7 +34,7 @@ TEST_F(ScaledOutput, TheHeartRestsAtTwiceItsPlaceAndSizeInOutputPixels) {
       [&] {
         resting = TakeShot();
         Rect box = red_part(*resting);
-        return std::abs(box.y - 2 * (824 + 13)) <= 2 && std::abs(box.width - 2 * 197) <= 3;
+        return std::abs(box.y - 2 * (kRestingHeart.y + 13)) <= 2 && std::abs(box.width - 2 * 197) <= 3;
       },
       10s);
   ASSERT_TRUE(resting);
@@ -40,7 +42,7 @@ TEST_F(ScaledOutput, TheHeartRestsAtTwiceItsPlaceAndSizeInOutputPixels) {
   Rect box = red_part(*resting);
   EXPECT_TRUE(rests) << "red part at " << box.x << "," << box.y << ", " << box.width << " wide; " << CardErrors();
   EXPECT_EQ(resting->width(), 2 * kScreenWidth) << "grim shows the output's pixels";
-  EXPECT_NEAR(box.x, 2 * (528 + 13), 2);
+  EXPECT_NEAR(box.x, 2 * (kRestingHeart.x + 13), 2);
   // Grown by the card, not repeated: within the heart, neighbouring output
   // pixels of one card pixel differ (a nearest-pixel scale would repeat them).
   int differing = 0, pairs = 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "desktop/screen_probe.h"
+#include "support/card_geometry.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 
@@ -40,11 +41,11 @@ using desktop::Shot;
 using testing::Child;
 using testing::Ending;
 using testing::EnvChanges;
+using testing::kScreenHeight;
+using testing::kScreenWidth;
 using testing::ToolResult;
 using namespace std::chrono_literals;
 
-inline constexpr int kScreenWidth = 1280;
-inline constexpr int kScreenHeight = 1024;
 inline constexpr Rgb kBackground{0x30, 0x60, 0xa0};
 
 // Polls until `done` or the timeout; true when done.

@@ -17,13 +17,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The card's artwork and bubble, and where the bubble stands.
-constexpr int kFrameWidth = 223;
-constexpr int kFrameHeight = 200;
-constexpr int kBubbleWidth = 365;
-constexpr int kBubbleHeight = 362;
-constexpr int kBubbleLeftOfCentre = 260;
-constexpr int kBubbleAboveBottom = 150;
+using testing::kBubbleHeight;
+using testing::kBubbleWidth;
+using testing::kHeartHeight;
+using testing::kHeartWidth;
+
 // The grown bubble's pale fill covers tens of thousands of pixels.
 constexpr int kGrownBubblePixels = 20000;
 
@@ -77,13 +75,10 @@ class WineCardTest : public ::testing::Test {
 
   WineDesktop& desktop() { return *desktop_; }
   const Rect& work() { return desktop_->work_area(); }
-  int CentreX() { return (work().width - kFrameWidth) / 2; }
-  int CentreY() { return (work().height - kFrameHeight) / 2; }
-  int RestY() { return work().bottom() - kFrameHeight; }
-  Rect ExpectedBubble() {
-    return Rect{(work().width - kBubbleWidth) / 2 - kBubbleLeftOfCentre,
-                work().bottom() - kBubbleHeight - kBubbleAboveBottom, kBubbleWidth, kBubbleHeight};
-  }
+  int CentreX() { return testing::StartingHeart(work().width, work().height).x; }
+  int CentreY() { return testing::StartingHeart(work().width, work().height).y; }
+  int RestY() { return testing::RestingHeart(work().width, work().bottom()).y; }
+  Rect ExpectedBubble() { return testing::As<Rect>(testing::GrownBubble(work().width, work().bottom())); }
 
   // The tune's temporary file: GetTempFileName's bel1.TMP, in whatever case
   // the system wrote it (Windows names do not differ by case).
@@ -197,8 +192,8 @@ TEST_F(WineCardTest, AppearsCentredThenDropsOntoTheWorkAreasBottomEdge) {
   ASSERT_TRUE(shown) << "no mapped window titled \"Belvo\" within 30 s; the card "
                      << (card->Running() ? "still runs" : "ended") << ", printed: " << desktop().Log("card");
 
-  EXPECT_EQ(shown->rect.width, kFrameWidth) << shown->Describe();
-  EXPECT_EQ(shown->rect.height, kFrameHeight) << shown->Describe();
+  EXPECT_EQ(shown->rect.width, kHeartWidth) << shown->Describe();
+  EXPECT_EQ(shown->rect.height, kHeartHeight) << shown->Describe();
   EXPECT_EQ(shown->rect.x, CentreX()) << "first seen as " << shown->Describe() << " in the work area " << work().width
                                       << "x" << work().height;
   EXPECT_EQ(shown->rect.y, CentreY()) << "first seen as " << shown->Describe() << " in the work area " << work().width
@@ -257,7 +252,7 @@ TEST_F(WineCardTest, LeftClickOnTheRestingHeartGrowsTheBubbleAboveLeftOfIt) {
   int before = desktop().screen().CountLight(bubble->rect, heart.rect);
   EXPECT_LT(before, 50) << "the bubble's area shows " << before << " pale pixels before any click";
 
-  desktop().Click(heart.rect.x + kFrameWidth / 2, heart.rect.y + kFrameHeight / 2, 1);
+  desktop().Click(heart.rect.x + kHeartWidth / 2, heart.rect.y + kHeartHeight / 2, 1);
   int after = WaitForBubblePixels(bubble->rect, heart.rect, kGrownBubblePixels, 3s);
   std::cout << "the bubble's area shows " << before << " pale pixels before the click, " << after << " after\n";
   EXPECT_GE(after, kGrownBubblePixels) << "3 s after the click the bubble's area " << bubble->Describe()
@@ -284,7 +279,7 @@ TEST_F(WineCardTest, RightClickClosesTheCardFiveSecondsLaterTakingItsTuneFile) {
   EXPECT_TRUE(TuneFile()) << "no bel1.TMP in " << desktop().temp_dir()
                           << " while the card runs; it holds:" << TempListing();
 
-  desktop().Click(heart.rect.x + kFrameWidth / 2, heart.rect.y + kFrameHeight / 2, 3);
+  desktop().Click(heart.rect.x + kHeartWidth / 2, heart.rect.y + kHeartHeight / 2, 3);
   auto clicked = Clock::now();
   std::optional<Ending> early = card->WaitFor(
       std::chrono::milliseconds(4000) - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/card_geometry.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "windows/screen_pixels.h"
@@ -18,9 +19,8 @@ using namespace std::chrono_literals;
 using testing::Child;
 using testing::Ending;
 using testing::EnvChanges;
-
-inline constexpr int kScreenWidth = 1280;
-inline constexpr int kScreenHeight = 1024;
+using testing::kScreenHeight;
+using testing::kScreenWidth;
 
 struct WindowGeometry {
   unsigned long id = 0;

@@ -16,10 +16,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFrameWidth = 223;
-constexpr int kFrameHeight = 200;
-constexpr int kBubbleWidth = 365;
-constexpr int kBubbleHeight = 362;
+using testing::kBubbleHeight;
+using testing::kBubbleWidth;
+using testing::kHeartHeight;
+using testing::kHeartWidth;
+
 // The text's rectangle inside the bubble.
 constexpr Rect kTextArea{34, 30, 278, 160};
 
@@ -47,10 +48,10 @@ class WineOwnCardTest : public ::testing::Test {
   // bubble's text area once the text has stood still for half a second.
   std::vector<unsigned char> FirstText(const std::string& exe, const std::string& name, const std::string& png) {
     std::unique_ptr<Child> card = desktop_->Start(exe, name);
-    const int rest_y = desktop_->work_area().bottom() - kFrameHeight;
+    const int rest_y = desktop_->work_area().bottom() - kHeartHeight;
     std::optional<WindowGeometry> heart;
     for (auto deadline = Clock::now() + 40s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-      heart = Mapped("Belvo", kFrameWidth, kFrameHeight);
+      heart = Mapped("Belvo", kHeartWidth, kHeartHeight);
       if (heart && heart->rect.y == rest_y) break;
     }
     if (!heart || heart->rect.y != rest_y) {
@@ -62,7 +63,7 @@ class WineOwnCardTest : public ::testing::Test {
       ADD_FAILURE() << name << ": no bubble window";
       return {};
     }
-    desktop_->Click(heart->rect.x + kFrameWidth / 2, heart->rect.y + kFrameHeight / 2, 1);
+    desktop_->Click(heart->rect.x + kHeartWidth / 2, heart->rect.y + kHeartHeight / 2, 1);
     const Rect text{bubble->rect.x + kTextArea.x, bubble->rect.y + kTextArea.y, kTextArea.width, kTextArea.height};
     std::vector<unsigned char> last, now;
     auto steady_since = Clock::now();
