@@ -9,9 +9,9 @@
 #include <bit>
 #include <climits>
 
-#include "display/x11/icon_image.h"
-#include "user32/icons.h"
+#include "display/x11/x11_icon_image.h"
 #include "display/x11/x11_properties.h"
+#include "user32/icons.h"
 
 namespace belvo::x11 {
 namespace {
