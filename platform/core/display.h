@@ -1,11 +1,13 @@
 // What the window manager needs from a display, and what it tells one.
 //
 // A display is the screen under our layer: the headless one (a virtual
-// screen on a virtual clock) or the X11 desktop. user32 calls into it for the
-// clock, the work area and to mirror each window's life; the display calls
-// back into user32 (see user32/desktop_events.h) when something arrives from
-// outside: a click, a settings change, a close. The executable picks one
-// display at start-up with SetDisplay().
+// screen on a virtual clock), or a desktop on the real clock: X11 or
+// Wayland (display/x11, display/wayland, on the base in display/common).
+// user32 calls into it for the clock, the work area and to mirror each
+// window's life; the display calls back into user32 (see
+// user32/desktop_events.h) when something arrives from outside: a click, a
+// settings change, a close. The executable picks one display at start-up
+// with SetDisplay().
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,14 @@
-// The pieces of a scaled desktop that need no server: which factor a desktop
-// asks for, which monitor is the card's, and the picture grown by a factor.
+// The X11 display's pieces of a scaled desktop that need no server: which
+// factor a desktop asks for and which monitor is the card's. The scaling
+// itself is tested in tests/platform/display_core_test.cpp.
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <optional>
+#include <string>
 
-#include "display/scaling.h"
-#include "display/x11/desktop_scale.h"
-#include "display/x11/monitors.h"
+#include "display/common/scaling.h"
+#include "display/x11/x11_desktop_scale.h"
+#include "display/x11/x11_monitors.h"
 
 namespace belvo::x11 {
 namespace {
@@ -52,39 +54,6 @@ TEST(HomeMonitor, ThePrimaryElseTheFirstElseTheScreen) {
   RECT work = WorkAreaOnMonitor(RECT{0, 0, 2560, 1000}, right.rect);
   EXPECT_TRUE(same(work, RECT{1280, 0, 2560, 1000})) << "the work area over both, cut to the monitor";
   EXPECT_TRUE(same(WorkAreaOnMonitor(RECT{0, 0, 1000, 1000}, right.rect), right.rect)) << "apart: the monitor";
-}
-
-TEST(ScalePicture, GrowsSmoothlyAndStaysPremultiplied) {
-  // Opaque white beside transparent, and a half-covered red pixel.
-  const std::vector<uint8_t> pixels{255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 128, 128, 0, 0, 0, 0};
-  PushedPicture picture{2, 2, pixels.data(), 255};
-  ScaledPicture same = ScalePicture(picture, DesktopScale{1.0});
-  EXPECT_EQ(same.pixels, pixels);
-  for (double factor : {1.5, 2.0, 3.0}) {
-    ScaledPicture grown = ScalePicture(picture, DesktopScale{factor});
-    int side = DesktopScale{factor}.ToScreen(2);
-    ASSERT_EQ(grown.width, side);
-    ASSERT_EQ(grown.height, side);
-    bool between = false;
-    for (size_t i = 0; i < grown.pixels.size(); i += 4) {
-      for (int c = 0; c < 3; ++c) EXPECT_LE(grown.pixels[i + c], grown.pixels[i + 3]) << "pixel " << i / 4;
-      between = between || (grown.pixels[i + 3] > 0 && grown.pixels[i + 3] < 128);
-    }
-    EXPECT_TRUE(between) << "edges are filtered, not repeated";
-    EXPECT_EQ(grown.pixels[3], 255) << "the corner keeps its pixel";
-    EXPECT_EQ(grown.pixels[(static_cast<size_t>(side) * side - 1) * 4 + 3], 0);
-  }
-}
-
-TEST(DesktopScale, ClicksLandInTheCardsPixelAndWindowsKeepTheirPictureSize) {
-  DesktopScale half_again{1.5};
-  EXPECT_EQ(half_again.ToCardPixel(0), 0);
-  EXPECT_EQ(half_again.ToCardPixel(1), 0);
-  EXPECT_EQ(half_again.ToCardPixel(2), 1);
-  EXPECT_EQ(half_again.ToCardPixel(334), 222) << "the last screen pixel of a 223-pixel window";
-  RECT window = half_again.ToScreen(RECT{517, 528, 517 + 365, 528 + 362});
-  EXPECT_EQ(window.right - window.left, half_again.ToScreen(365)) << "as wide as its scaled picture";
-  EXPECT_EQ(window.bottom - window.top, half_again.ToScreen(362));
 }
 
 }  // namespace

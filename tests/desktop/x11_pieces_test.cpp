@@ -1,260 +1,23 @@
-// The X11 display's pieces that need no server: shapes from alpha, pixels
-// for the window's visual, the store of recent pictures, icon images, the
-// work area and the DPI setting.
+// The X11 display's pieces that need no server: icon images, the work area
+// and the DPI setting. The pieces it shares with the other displays are
+// tested in tests/platform/display_core_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
+#include <vector>
 
-#include "display/x11/icon_image.h"
-#include "display/x11/recent_pictures.h"
+#include "display/x11/x11_icon_image.h"
+#include "display/x11/x11_resource_dpi.h"
+#include "display/x11/x11_work_area.h"
 #include "formats/dib.h"
-#include "display/x11/resource_dpi.h"
-#include "display/x11/shape_regions.h"
-#include "display/x11/window_pixels.h"
-#include "display/x11/work_area.h"
 
 namespace belvo::x11 {
 namespace {
-
-// --- shapes -----------------------------------------------------------------
-
-struct RegionCase {
-  const char* name;
-  int width;
-  int height;
-  std::vector<uint8_t> alpha;
-  uint8_t threshold;
-  std::vector<ShapeRect> expected;
-};
-
-class KeptRegionTest : public ::testing::TestWithParam<RegionCase> {};
-
-TEST_P(KeptRegionTest, KeepsThePixelsAtTheThreshold) {
-  const RegionCase& c = GetParam();
-  EXPECT_EQ(KeptRegion(c.alpha.data(), c.width, c.height, c.threshold), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, KeptRegionTest,
-    ::testing::Values(RegionCase{"Empty", 0, 0, {}, 1, {}},
-                      RegionCase{"AllTransparent", 3, 2, {0, 0, 0, 0, 0, 0}, 1, {}},
-                      RegionCase{"OneBlock", 3, 2, {9, 9, 9, 9, 9, 9}, 1, {{0, 0, 3, 2}}},
-                      RegionCase{"TwoRunsInARow", 5, 1, {1, 0, 0, 7, 7}, 1, {{0, 0, 1, 1}, {3, 0, 2, 1}}},
-                      RegionCase{"EqualRowsMergeDifferentOnesSplit",
-                                 3,
-                                 4,
-                                 {0, 5, 0,  //
-                                  0, 5, 0,  //
-                                  5, 5, 5,  //
-                                  0, 5, 0},
-                                 1,
-                                 {{1, 0, 1, 2}, {0, 2, 3, 1}, {1, 3, 1, 1}}},
-                      RegionCase{"ThresholdIsKept", 4, 1, {127, 128, 200, 0}, 128, {{1, 0, 2, 1}}},
-                      RegionCase{"ZeroIsNeverKept", 2, 1, {0, 1}, 0, {{1, 0, 1, 1}}},
-                      RegionCase{"GapsBetweenBands", 1, 3, {3, 0, 3}, 1, {{0, 0, 1, 1}, {0, 2, 1, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// --- pixels -----------------------------------------------------------------
-
-// Premultiplied B, G, R, A for one pixel.
-PushedPicture OnePixel(const std::vector<uint8_t>& bgra, uint8_t constant) {
-  return PushedPicture{1, 1, bgra.data(), constant};
-}
-
-TEST(WindowPixelsTest, BlendedKeepsPremultipliedChannelsScaledByTheConstantAlpha) {
-  std::vector<uint8_t> pixel = {0x20, 0x40, 0x80, 0x80};
-  WindowPixels full = ToWindowPixels(OnePixel(pixel, 255), Look::kBlended, ChannelMasks{});
-  EXPECT_EQ(full.pixels[0], 0x80804020u);
-  EXPECT_EQ(full.alpha[0], 0x80);
-  WindowPixels half = ToWindowPixels(OnePixel(pixel, 128), Look::kBlended, ChannelMasks{});
-  EXPECT_EQ(half.pixels[0], 0x40402010u);
-  EXPECT_EQ(half.alpha[0], 0x40);
-  WindowPixels none = ToWindowPixels(OnePixel(pixel, 0), Look::kBlended, ChannelMasks{});
-  EXPECT_EQ(none.pixels[0], 0u);
-  EXPECT_EQ(none.alpha[0], 0);
-}
-
-TEST(WindowPixelsTest, CutOutShowsFullColoursOpaque) {
-  std::vector<uint8_t> pixel = {0x20, 0x40, 0x80, 0x80};  // straight: 0x40, 0x80, 0xFF
-  WindowPixels cut = ToWindowPixels(OnePixel(pixel, 255), Look::kCutOut, ChannelMasks{});
-  EXPECT_EQ(cut.pixels[0], 0xFFFF8040u);
-  EXPECT_EQ(cut.alpha[0], 0x80);
-  // The constant alpha decides what the shape keeps, not the colour.
-  WindowPixels faded = ToWindowPixels(OnePixel(pixel, 128), Look::kCutOut, ChannelMasks{});
-  EXPECT_EQ(faded.pixels[0], 0xFFFF8040u);
-  EXPECT_EQ(faded.alpha[0], 0x40);
-  EXPECT_LT(faded.alpha[0], BoundingThreshold(Look::kCutOut));
-  EXPECT_EQ(BoundingThreshold(Look::kBlended), 1);
-}
-
-TEST(WindowPixelsTest, ChannelsGoWhereTheVisualKeepsThem) {
-  std::vector<uint8_t> pixel = {0x11, 0x22, 0x33, 0xFF};
-  ChannelMasks bgr{0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
-  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kBlended, bgr).pixels[0], 0xFF112233u);
-  ChannelMasks no_alpha{0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
-  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kCutOut, no_alpha).pixels[0], 0x00332211u);
-  ChannelMasks rgb565{0xF800u, 0x07E0u, 0x001Fu, 0};
-  std::vector<uint8_t> white = {0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(ToWindowPixels(OnePixel(white, 255), Look::kCutOut, rgb565).pixels[0], 0xFFFFu);
-  // Narrow channels keep the value's top bits, wide ones get it shifted up.
-  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kCutOut, rgb565).pixels[0], 0x3102u);
-  ChannelMasks deep{0x3FF00000u, 0x000FFC00u, 0x000003FFu, 0xC0000000u};
-  EXPECT_EQ(ToWindowPixels(OnePixel(pixel, 255), Look::kBlended, deep).pixels[0], 0xCCC22044u);
-}
-
-TEST(WindowPixelsTest, RowsStayTopDown) {
-  std::vector<uint8_t> two = {0, 0, 0, 0, /* second row */ 0, 0, 0xFF, 0xFF};
-  WindowPixels out = ToWindowPixels(PushedPicture{1, 2, two.data(), 255}, Look::kBlended, ChannelMasks{});
-  ASSERT_EQ(out.pixels.size(), 2u);
-  EXPECT_EQ(out.pixels[0], 0u);
-  EXPECT_EQ(out.pixels[1], 0xFFFF0000u);
-  EXPECT_EQ(out.alpha, (std::vector<uint8_t>{0, 0xFF}));
-}
-
-// Every way through the conversion (the pushed words as they are, a constant
-// alpha, another layout, cut out) puts each pixel of a picture wider and
-// taller than one where it alone would go.
-TEST(WindowPixelsTest, EachPixelOfEveryRowLandsInItsPlace) {
-  const int width = 3, height = 2;
-  std::vector<uint8_t> bytes(width * height * 4);
-  for (int i = 0; i < width * height; ++i) {
-    auto a = static_cast<uint8_t>(40 * i + 30);
-    bytes[i * 4] = static_cast<uint8_t>(a / 3);
-    bytes[i * 4 + 1] = static_cast<uint8_t>(a / 2);
-    bytes[i * 4 + 2] = bytes[i * 4 + 3] = a;
-  }
-  ChannelMasks bgr{0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
-  struct Way {
-    Look look;
-    uint8_t constant;
-    ChannelMasks masks;
-  };
-  for (const Way& way : {Way{Look::kBlended, 255, ChannelMasks{}}, Way{Look::kBlended, 100, ChannelMasks{}},
-                         Way{Look::kBlended, 255, bgr}, Way{Look::kCutOut, 200, ChannelMasks{}}}) {
-    WindowPixels all = ToWindowPixels(PushedPicture{width, height, bytes.data(), way.constant}, way.look, way.masks);
-    ASSERT_EQ(all.pixels.size(), size_t{width * height});
-    for (int i = 0; i < width * height; ++i) {
-      std::vector<uint8_t> alone(bytes.begin() + i * 4, bytes.begin() + i * 4 + 4);
-      WindowPixels one = ToWindowPixels(OnePixel(alone, way.constant), way.look, way.masks);
-      EXPECT_EQ(all.pixels[i], one.pixels[0]) << "pixel " << i << ", constant " << int{way.constant};
-      EXPECT_EQ(all.alpha[i], one.alpha[0]) << "pixel " << i << ", constant " << int{way.constant};
-    }
-  }
-}
-
-// --- recent pictures ----------------------------------------------------------
-
-struct Picture {
-  std::vector<uint8_t> bytes;
-  int width;
-  int height;
-  uint8_t constant_alpha = 255;
-  PushedPicture Pushed() const { return PushedPicture{width, height, bytes.data(), constant_alpha}; }
-};
-
-Picture Filled(int width, int height, uint8_t value) {
-  return Picture{std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, value), width, height};
-}
-
-struct RecentPicturesTest : ::testing::Test {
-  RecentPictures<int> recent{2, SIZE_MAX};
-  std::vector<int> pushed_out;
-
-  int* Find(const Picture& p, Look look = Look::kBlended, double scale = 1.0) {
-    auto* entry = recent.Find(KeyOf(p.Pushed(), look, scale), p.bytes.data());
-    return entry == nullptr ? nullptr : &entry->kept;
-  }
-  void Add(const Picture& p, int kept, Look look = Look::kBlended, double scale = 1.0) {
-    recent.Add(KeyOf(p.Pushed(), look, scale), p.bytes.data(), p.bytes.size(), kept, 0, pushed_out);
-  }
-};
-
-TEST_F(RecentPicturesTest, APictureShownBeforeIsFoundByItsContentWhateverBufferHoldsIt) {
-  Picture frame1 = Filled(3, 2, 10), frame2 = Filled(3, 2, 20);
-  Add(frame1, 1);
-  Add(frame2, 2);
-  Picture again = frame1;  // another buffer with the same bytes
-  ASSERT_NE(Find(again), nullptr);
-  EXPECT_EQ(*Find(again), 1);
-  EXPECT_EQ(*Find(frame2), 2);
-  EXPECT_TRUE(pushed_out.empty());
-}
-
-TEST_F(RecentPicturesTest, SizeConstantAlphaLookAndScaleEachMakeAnotherPicture) {
-  Picture base = Filled(3, 2, 10);
-  Add(base, 1);
-  Picture fainter = base;
-  fainter.constant_alpha = 200;
-  Picture turned = Filled(2, 3, 10);  // the same bytes in another shape
-  EXPECT_EQ(Find(fainter), nullptr);
-  EXPECT_EQ(Find(turned), nullptr);
-  EXPECT_EQ(Find(base, Look::kCutOut), nullptr);
-  EXPECT_EQ(Find(base, Look::kBlended, 2.0), nullptr);
-  EXPECT_NE(Find(base), nullptr);
-}
-
-TEST_F(RecentPicturesTest, EqualKeysWithOtherBytesAreNeverTakenForEachOther) {
-  Picture shown = Filled(2, 2, 10);
-  Add(shown, 1);
-  Picture other = Filled(2, 2, 10);
-  other.bytes.back() = 11;
-  // Forge a key collision: the other picture under the shown one's hash.
-  PictureKey key = KeyOf(shown.Pushed(), Look::kBlended, 1.0);
-  EXPECT_EQ(recent.Find(key, other.bytes.data()), nullptr);
-  EXPECT_NE(recent.Find(key, shown.bytes.data()), nullptr);
-}
-
-TEST_F(RecentPicturesTest, TheLeastRecentlyShownGivesWayAndIsHandedBack) {
-  Picture a = Filled(1, 1, 1), b = Filled(1, 1, 2), c = Filled(1, 1, 3);
-  Add(a, 1);
-  Add(b, 2);
-  ASSERT_NE(Find(a), nullptr);  // a is now more recent than b
-  Add(c, 3);
-  EXPECT_EQ(pushed_out, std::vector<int>{2});
-  EXPECT_EQ(Find(b), nullptr);
-  EXPECT_NE(Find(a), nullptr);
-  EXPECT_NE(Find(c), nullptr);
-  EXPECT_EQ(recent.size(), 2u);
-  std::vector<int> all = recent.Clear();
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(all, (std::vector<int>{1, 3}));
-  EXPECT_EQ(recent.size(), 0u);
-}
-
-// Each picture below holds its 4 pushed bytes and 96 of the display's.
-TEST(RecentPicturesBudgetTest, TooManyBytesPushOutTheOldestButNeverTheNewest) {
-  RecentPictures<int> recent{8, 250};
-  std::vector<int> pushed_out;
-  auto add = [&](uint8_t value, size_t kept_bytes) {
-    Picture p = Filled(1, 1, value);
-    recent.Add(KeyOf(p.Pushed(), Look::kBlended, 1.0), p.bytes.data(), p.bytes.size(), value, kept_bytes, pushed_out);
-  };
-  add(1, 96);
-  add(2, 96);
-  EXPECT_TRUE(pushed_out.empty());
-  EXPECT_EQ(recent.bytes(), 200u);
-  add(3, 96);
-  EXPECT_EQ(pushed_out, std::vector<int>{1});
-  EXPECT_EQ(recent.bytes(), 200u);
-  add(4, 996);  // larger than the whole budget: it alone stays
-  EXPECT_EQ(pushed_out, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(recent.size(), 1u);
-  EXPECT_EQ(recent.bytes(), 1000u);
-}
-
-TEST(HashPixelsTest, EveryByteCounts) {
-  std::vector<uint8_t> bytes(77, 0);  // a tail beyond the 32-byte blocks
-  uint64_t plain = HashPixels(bytes.data(), bytes.size());
-  for (size_t i : {size_t{0}, size_t{31}, size_t{40}, size_t{76}}) {
-    std::vector<uint8_t> changed = bytes;
-    changed[i] = 1;
-    EXPECT_NE(HashPixels(changed.data(), changed.size()), plain) << "byte " << i;
-  }
-  EXPECT_NE(HashPixels(bytes.data(), 76), plain);
-}
 
 // --- icons ------------------------------------------------------------------
 
@@ -422,6 +185,9 @@ struct WorkAreaCase {
   RECT expected;
 };
 
+// The case's name in test listings, not its bytes.
+void PrintTo(const WorkAreaCase& c, std::ostream* out) { *out << c.name; }
+
 class WorkAreaFromTest : public ::testing::TestWithParam<WorkAreaCase> {};
 
 TEST_P(WorkAreaFromTest, TakesTheCurrentDesktopsArea) {
@@ -457,6 +223,8 @@ struct DpiCase {
   const char* resources;
   std::optional<int> expected;
 };
+
+void PrintTo(const DpiCase& c, std::ostream* out) { *out << c.name; }
 
 class XftDpiTest : public ::testing::TestWithParam<DpiCase> {};
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/headless/options.h"
-#include "display/headless/script.h"
+#include "display/headless/headless_options.h"
+#include "display/headless/headless_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace belvo::headless;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "display/wayland/shm_buffers.h"
+#include "display/wayland/wayland_shm_buffers.h"
 
 namespace belvo::wayland {
 namespace {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "core/display.h"
-#include "display/scaling.h"
-#include "display/headless/film_recorder.h"
-#include "display/headless/script.h"
-#include "display/headless/virtual_screen.h"
+#include "display/common/scaling.h"
+#include "display/headless/headless_film_recorder.h"
+#include "display/headless/headless_script.h"
+#include "display/headless/headless_virtual_screen.h"
 
 namespace belvo::headless {
 

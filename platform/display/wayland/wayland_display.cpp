@@ -2,19 +2,16 @@
 
 #include <linux/input-event-codes.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <wayland-cursor.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "display/scaling.h"
+#include "display/common/scaling.h"
 #include "user32/desktop_events.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -51,13 +48,10 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(const std::string& program,
 }
 
 WaylandDisplay::WaylandDisplay(wl_display* connection, std::string name)
-    : display_(connection), name_(std::move(name)), start_(std::chrono::steady_clock::now()) {
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd_ < 0) std::perror("belvo3: eventfd");
-}
+    : display_(connection), name_(std::move(name)) {}
 
 WaylandDisplay::~WaylandDisplay() {
-  windows_.clear();
+  windows_.Clear();
   if (probe_ != nullptr) zwlr_layer_surface_v1_destroy(probe_);
   if (probe_surface_ != nullptr) wl_surface_destroy(probe_surface_);
   if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
@@ -73,7 +67,6 @@ WaylandDisplay::~WaylandDisplay() {
   if (context_.compositor != nullptr) wl_compositor_destroy(context_.compositor);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   wl_display_disconnect(display_);
-  if (wake_fd_ >= 0) close(wake_fd_);
 }
 
 void WaylandDisplay::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
@@ -333,35 +326,28 @@ void WaylandDisplay::OnButton(uint32_t button, uint32_t state) {
 
 // --- the display operations ----------------------------------------------------
 
-int64_t WaylandDisplay::NowMs() {
-  auto elapsed = std::chrono::steady_clock::now() - start_;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-}
-
 RECT WaylandDisplay::ScreenRect() { return screen_; }
 RECT WaylandDisplay::WorkArea() { return work_area_; }
 int WaylandDisplay::DotsPerInch() { return kDefaultDpi; }
 
 void WaylandDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
-  WaylandWindow* owner = nullptr;
-  for (const auto& other : windows_)
-    if (other->number() == facts.owner_number) owner = other.get();
+  WaylandWindow* owner = windows_.Numbered(facts.owner_number);
   WaylandWindow* below = nullptr;
   if (owner != nullptr)
     for (const auto& other : windows_)
       if (other->owner() == owner) below = other.get();
-  windows_.push_back(std::make_unique<WaylandWindow>(context_, window, facts, owner, below));
+  windows_.Add(std::make_unique<WaylandWindow>(context_, window, facts, owner, below));
 }
 
 void WaylandDisplay::WindowShown(HWND window, int command) {
-  WaylandWindow* shown = Find(window);
+  WaylandWindow* shown = windows_.Find(window);
   if (shown == nullptr) return;
   shown->Show(command != SW_HIDE, display_);
   shown->CommitPlacement();
 }
 
 void WaylandDisplay::WindowMoved(HWND window, const RECT& rect) {
-  WaylandWindow* moved = Find(window);
+  WaylandWindow* moved = windows_.Find(window);
   if (moved == nullptr) return;
   moved->Move(rect);
   // Owned windows keep their screen place: their place on the owner changes.
@@ -371,12 +357,12 @@ void WaylandDisplay::WindowMoved(HWND window, const RECT& rect) {
 }
 
 void WaylandDisplay::WindowPresented(HWND window, const PushedPicture& picture) {
-  if (WaylandWindow* target = Find(window)) target->Present(picture);
+  if (WaylandWindow* target = windows_.Find(window)) target->Present(picture);
 }
 
 void WaylandDisplay::WindowDestroyed(HWND window) {
   if (pointer_.over != nullptr && pointer_.over->handle() == window) pointer_.over = nullptr;
-  std::erase_if(windows_, [&](const auto& each) { return each->handle() == window; });
+  windows_.Remove(window);
 }
 
 // --- waiting -------------------------------------------------------------------
@@ -394,23 +380,16 @@ void WaylandDisplay::Wait(int64_t deadline_ms) {
     WaitWithoutConnection(deadline_ms);
     return;
   }
-  int timeout = -1;
-  if (deadline_ms >= 0) {
-    int64_t left = deadline_ms - NowMs();
-    timeout = static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX));
-  }
-  pollfd watched[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  int ready = timeout == 0 ? 0 : poll(watched, wake_fd_ >= 0 ? 2 : 1, timeout);
+  int timeout = TimeoutUntil(deadline_ms);
+  pollfd watched[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+  int ready = timeout == 0 ? 0 : poll(watched, wake_fd() >= 0 ? 2 : 1, timeout);
   if (ready < 0 && errno != EINTR) std::perror("belvo3: poll");
   if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     if (wl_display_read_events(display_) < 0) ConnectionLost();
   } else {
     wl_display_cancel_read(display_);
   }
-  if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
-    uint64_t wakes = 0;
-    if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
-  }
+  if (ready > 0 && (watched[1].revents & POLLIN) != 0) DrainWake();
   if (lost_.empty()) DispatchPending();
 }
 
@@ -421,19 +400,8 @@ void WaylandDisplay::WaitWithoutConnection(int64_t deadline_ms) {
     user32::EndSession();
     return;
   }
-  int timeout = -1;
-  if (deadline_ms >= 0) timeout = static_cast<int>(std::clamp<int64_t>(deadline_ms - NowMs(), 0, INT_MAX));
-  pollfd wake{wake_fd_, POLLIN, 0};
-  if (poll(&wake, wake_fd_ >= 0 ? 1 : 0, timeout) > 0) {
-    uint64_t wakes = 0;
-    if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
-  }
-}
-
-void WaylandDisplay::Wake() {
-  uint64_t one = 1;
-  // A full counter (EAGAIN) is a wake already pending.
-  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
+  pollfd wake{wake_fd(), POLLIN, 0};
+  if (poll(&wake, wake_fd() >= 0 ? 1 : 0, TimeoutUntil(deadline_ms)) > 0) DrainWake();
 }
 
 bool WaylandDisplay::DispatchPending() {
@@ -479,16 +447,8 @@ int WaylandDisplay::ExitStatus(int card_status) {
   return 1;
 }
 
-WaylandWindow* WaylandDisplay::Find(HWND window) {
-  for (const auto& each : windows_)
-    if (each->handle() == window) return each.get();
-  return nullptr;
-}
-
 WaylandWindow* WaylandDisplay::FindSurface(wl_surface* surface) {
-  for (const auto& each : windows_)
-    if (each->surface() == surface) return each.get();
-  return nullptr;
+  return windows_.FindIf([&](const WaylandWindow& each) { return each.surface() == surface; });
 }
 
 }  // namespace belvo::wayland

@@ -4,8 +4,8 @@
 // Everything Wayland happens on the card's thread: the window calls come
 // from user32, and Wait() is where the card sleeps in poll() on the
 // connection and where the compositor's events become the card's clicks and
-// setting changes. Only Wake() is called from other threads; it writes to an
-// eventfd that Wait() watches beside the connection.
+// setting changes. Only Wake() is called from other threads (see
+// display/common/polling_display.h).
 //
 // The work area is what an invisible probe is configured with: a layer
 // surface anchored to all four edges that keeps out of the panels' exclusive
@@ -15,12 +15,12 @@
 
 #include <wayland-client.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/display.h"
+#include "display/common/polling_display.h"
+#include "display/common/window_list.h"
 #include "display/wayland/wayland_window.h"
 
 struct wl_cursor_theme;
@@ -29,7 +29,7 @@ struct zxdg_output_v1;
 
 namespace belvo::wayland {
 
-class WaylandDisplay : public DisplayBackend {
+class WaylandDisplay : public PollingDisplay {
  public:
   // Connects to the compositor named by WAYLAND_DISPLAY. nullptr, with
   // `problem` set to one line, when it cannot be reached or lacks what the
@@ -39,7 +39,6 @@ class WaylandDisplay : public DisplayBackend {
   WaylandDisplay(const WaylandDisplay&) = delete;
   WaylandDisplay& operator=(const WaylandDisplay&) = delete;
 
-  int64_t NowMs() override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
   int DotsPerInch() override;
@@ -51,7 +50,6 @@ class WaylandDisplay : public DisplayBackend {
   void WindowDestroyed(HWND window) override;
 
   void Wait(int64_t deadline_ms) override;
-  void Wake() override;
   // 1, with one line naming the compositor, when the connection was lost.
   int ExitStatus(int card_status) override;
 
@@ -87,7 +85,6 @@ class WaylandDisplay : public DisplayBackend {
   void WaitWithoutConnection(int64_t deadline_ms);
   void SetCursor(uint32_t serial);
   void OnButton(uint32_t button, uint32_t state);
-  WaylandWindow* Find(HWND window);
   WaylandWindow* FindSurface(wl_surface* surface);
 
   static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -118,15 +115,13 @@ class WaylandDisplay : public DisplayBackend {
   int probe_width_ = 0;  // the free part of the output, 0 until configured
   int probe_height_ = 0;
 
-  int wake_fd_ = -1;
-  std::chrono::steady_clock::time_point start_;
   RECT screen_{};
   RECT work_area_{};
-  std::string lost_;                                     // why the connection is gone; "" while it is there
-  bool session_ended_ = false;                           // the windows were told to close after a loss
-  bool delivered_ = false;                               // input or a close reached the card
-  bool settings_changed_ = false;                        // the work area changed
-  std::vector<std::unique_ptr<WaylandWindow>> windows_;  // in creation order
+  std::string lost_;                   // why the connection is gone; "" while it is there
+  bool session_ended_ = false;         // the windows were told to close after a loss
+  bool delivered_ = false;             // input or a close reached the card
+  bool settings_changed_ = false;      // the work area changed
+  WindowList<WaylandWindow> windows_;  // in creation order
 };
 
 }  // namespace belvo::wayland

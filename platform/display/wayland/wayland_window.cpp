@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/scaling.h"
+#include "display/common/scaling.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace belvo::wayland {
@@ -133,20 +133,20 @@ void WaylandWindow::Present(const PushedPicture& picture) {
   picture_width_ = std::max(picture.width, 0);
   picture_height_ = std::max(picture.height, 0);
   int scale = std::max(context_.scale, 1);
-  x11::PictureKey key = x11::KeyOf(picture, x11::Look::kBlended, scale);
+  PictureKey key = KeyOf(picture, Look::kBlended, scale);
   current_ = recent_.Find(key, picture.pixels);
   if (current_ == nullptr) {
     Kept kept;
     kept.buffer_scale = scale;
     // The input region is in the surface's units: the card's pixels.
     if (!click_through_) {
-      x11::WindowPixels in_card_pixels = x11::ToWindowPixels(picture, x11::Look::kBlended, x11::ChannelMasks{});
-      kept.input = x11::KeptRegion(in_card_pixels.alpha.data(), picture_width_, picture_height_, 1);
+      WindowPixels in_card_pixels = ToWindowPixels(picture, Look::kBlended, ChannelMasks{});
+      kept.input = KeptRegion(in_card_pixels.alpha.data(), picture_width_, picture_height_, 1);
     }
-    size_t kept_bytes = kept.input.size() * sizeof(x11::ShapeRect) +
+    size_t kept_bytes = kept.input.size() * sizeof(ShapeRect) +
                         static_cast<size_t>(picture_width_) * picture_height_ * 4 * scale * scale;
     std::vector<Kept> pushed_out;
-    current_ = &recent_.Add(key, picture.pixels, x11::PictureBytes(picture), std::move(kept), kept_bytes, pushed_out);
+    current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), std::move(kept), kept_bytes, pushed_out);
     LetGo(std::move(pushed_out));
   }
   if (!click_through_) SetInputRegion(current_->kept.input);
@@ -154,7 +154,7 @@ void WaylandWindow::Present(const PushedPicture& picture) {
 }
 
 bool WaylandWindow::FillBuffer(Pictures::Entry& entry) {
-  const x11::PictureKey& key = entry.key;
+  const PictureKey& key = entry.key;
   PushedPicture picture{key.width, key.height, entry.pixels.data(), key.constant_alpha};
   ScaledPicture scaled;
   if (entry.kept.buffer_scale != 1) {
@@ -165,7 +165,7 @@ bool WaylandWindow::FillBuffer(Pictures::Entry& entry) {
   if (buffer == nullptr) buffer = ShmBuffer::Make(context_.shm, picture.width, picture.height);
   if (buffer == nullptr) return false;
   std::vector<uint8_t> alpha(static_cast<size_t>(picture.width) * picture.height);
-  x11::ToWindowPixels(picture, x11::Look::kBlended, x11::ChannelMasks{}, buffer->pixels(), alpha.data());
+  ToWindowPixels(picture, Look::kBlended, ChannelMasks{}, buffer->pixels(), alpha.data());
   entry.kept.buffer = std::move(buffer);
   return true;
 }
@@ -185,10 +185,10 @@ void WaylandWindow::Rescale() {
   Present(picture);
 }
 
-void WaylandWindow::SetInputRegion(const std::vector<x11::ShapeRect>& region) {
+void WaylandWindow::SetInputRegion(const std::vector<ShapeRect>& region) {
   if (input_set_ && region == input_) return;
   wl_region* input = wl_compositor_create_region(context_.compositor);
-  for (const x11::ShapeRect& r : region) wl_region_add(input, r.x, r.y, r.width, r.height);
+  for (const ShapeRect& r : region) wl_region_add(input, r.x, r.y, r.width, r.height);
   wl_surface_set_input_region(surface_, input);
   wl_region_destroy(input);
   input_ = region;

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "core/display.h"
-#include "display/wayland/shm_buffers.h"
-#include "display/x11/recent_pictures.h"
-#include "display/x11/shape_regions.h"
-#include "display/x11/window_pixels.h"
+#include "display/common/recent_pictures.h"
+#include "display/common/shape_regions.h"
+#include "display/common/window_pixels.h"
+#include "display/wayland/wayland_shm_buffers.h"
 
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
@@ -87,7 +87,7 @@ class WaylandWindow {
   static void OnClosed(void* data, zwlr_layer_surface_v1* layer);
   void MakeLayerSurface();
   void SetLayerSize(int width, int height);
-  void SetInputRegion(const std::vector<x11::ShapeRect>& region);
+  void SetInputRegion(const std::vector<ShapeRect>& region);
   bool CanShow() const;
   void Submit();
 
@@ -95,9 +95,9 @@ class WaylandWindow {
   struct Kept {
     std::unique_ptr<ShmBuffer> buffer;  // null while it has none: an empty picture, or memory short
     int buffer_scale = 1;
-    std::vector<x11::ShapeRect> input;  // in the card's pixels
+    std::vector<ShapeRect> input;  // in the card's pixels
   };
-  using Pictures = x11::RecentPictures<Kept>;
+  using Pictures = RecentPictures<Kept>;
   // The entry's pixels in a buffer at its scale; false when memory is short.
   bool FillBuffer(Pictures::Entry& entry);
   void LetGo(std::vector<Kept> kept);
@@ -120,7 +120,7 @@ class WaylandWindow {
   bool pending_ = false;   // a picture waits for the memory of a buffer
   int picture_width_ = 0;  // in the card's pixels
   int picture_height_ = 0;
-  std::vector<x11::ShapeRect> input_;
+  std::vector<ShapeRect> input_;
   bool input_set_ = false;
   // A few pictures: the heart's two frames and a little more.
   static constexpr size_t kKeptPictures = 4;

@@ -5,22 +5,18 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-#include "user32/desktop_events.h"
-#include "display/x11/desktop_scale.h"
-#include "display/x11/monitors.h"
-#include "display/x11/resource_dpi.h"
-#include "display/x11/work_area.h"
+#include "display/x11/x11_desktop_scale.h"
 #include "display/x11/x11_errors.h"
+#include "display/x11/x11_monitors.h"
 #include "display/x11/x11_properties.h"
+#include "display/x11/x11_resource_dpi.h"
+#include "display/x11/x11_work_area.h"
+#include "user32/desktop_events.h"
 
 namespace belvo::x11 {
 namespace {
@@ -57,8 +53,7 @@ WindowVisual ChooseVisual(::Display* x, int screen, Window root) {
 
 }  // namespace
 
-X11Display::X11Display(::Display* connection, std::string program)
-    : x_(connection), start_(std::chrono::steady_clock::now()) {
+X11Display::X11Display(::Display* connection, std::string program) : x_(connection) {
   int screen = DefaultScreen(x_);
   Window root = RootWindow(x_, screen);
   atoms_ = InternAtoms(x_, screen);
@@ -76,9 +71,6 @@ X11Display::X11Display(::Display* connection, std::string program)
   if (context_.has_shape && XShapeQueryVersion(x_, &major, &minor) != 0)
     context_.has_input_shape = major > 1 || (major == 1 && minor >= 1);
 
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd_ < 0) std::perror("belvo3: eventfd");
-
   root_ = RECT{0, 0, DisplayWidth(x_, screen), DisplayHeight(x_, screen)};
   XSelectInput(x_, root, PropertyChangeMask | StructureNotifyMask);
   int randr_error_base = 0;
@@ -91,15 +83,9 @@ X11Display::X11Display(::Display* connection, std::string program)
 }
 
 X11Display::~X11Display() {
-  windows_.clear();
+  windows_.Clear();
   if (context_.visual.has_alpha) XFreeColormap(x_, context_.visual.colormap);
   XCloseDisplay(x_);
-  if (wake_fd_ >= 0) close(wake_fd_);
-}
-
-int64_t X11Display::NowMs() {
-  auto elapsed = std::chrono::steady_clock::now() - start_;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
 RECT X11Display::ScreenRect() { return screen_; }
@@ -107,17 +93,16 @@ RECT X11Display::WorkArea() { return work_area_; }
 int X11Display::DotsPerInch() { return kCardDpi; }
 
 void X11Display::WindowCreated(HWND window, const WindowFacts& facts) {
-  Window owner = 0;
-  for (const auto& other : windows_)
-    if (other->number() == facts.owner_number && !other->gone()) owner = other->id();
-  windows_.push_back(std::make_unique<X11Window>(context_, window, facts, owner));
+  X11Window* owner = windows_.Numbered(facts.owner_number);
+  Window owner_id = owner != nullptr && !owner->gone() ? owner->id() : 0;
+  windows_.Add(std::make_unique<X11Window>(context_, window, facts, owner_id));
 }
 
 // A window that comes up goes above the ones made before it, and the ones
 // made after it that are shown go above it again: the card's windows stay
 // stacked in creation order (the photo over the bubble over the heart).
 void X11Display::WindowShown(HWND window, int command) {
-  X11Window* shown = Find(window);
+  X11Window* shown = windows_.Find(window);
   if (shown != nullptr && shown->Show(command != SW_HIDE)) Restack(shown);
 }
 
@@ -131,17 +116,15 @@ void X11Display::Restack(X11Window* from) {
 }
 
 void X11Display::WindowMoved(HWND window, const RECT& rect) {
-  if (X11Window* moved = Find(window)) moved->Move(rect);
+  if (X11Window* moved = windows_.Find(window)) moved->Move(rect);
 }
 
 void X11Display::WindowPresented(HWND window, const PushedPicture& picture) {
-  X11Window* target = Find(window);
+  X11Window* target = windows_.Find(window);
   if (target != nullptr && target->Present(picture, CurrentLook())) Restack(target);
 }
 
-void X11Display::WindowDestroyed(HWND window) {
-  std::erase_if(windows_, [&](const auto& each) { return each->handle() == window; });
-}
+void X11Display::WindowDestroyed(HWND window) { windows_.Remove(window); }
 
 // Blending needs a compositing manager; whether one runs is asked at every
 // picture, so starting or ending one changes the look with the next frame.
@@ -163,31 +146,18 @@ void X11Display::Wait(int64_t deadline_ms) {
     user32::EndSession();
     return;
   }
-  int timeout = -1;
-  if (deadline_ms >= 0) {
-    int64_t left = deadline_ms - NowMs();
-    if (left <= 0) return;
-    timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
-  }
+  int timeout = TimeoutUntil(deadline_ms);
+  if (timeout == 0) return;
   const bool connected = !ConnectionLost();
   // Without a connection only the wake and the timers are left to wait for.
-  pollfd watched[2] = {{wake_fd_, POLLIN, 0}, {connected ? ConnectionNumber(x_) : -1, POLLIN, 0}};
+  pollfd watched[2] = {{wake_fd(), POLLIN, 0}, {connected ? ConnectionNumber(x_) : -1, POLLIN, 0}};
   int ready = poll(watched, 2, timeout);
   if (ready < 0 && errno != EINTR) {
     std::perror("belvo3: poll");
     return;
   }
-  if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
-    uint64_t wakes = 0;
-    if (read(wake_fd_, &wakes, sizeof wakes) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
-  }
+  if (ready > 0 && (watched[0].revents & POLLIN) != 0) DrainWake();
   if (!ConnectionLost()) DeliverPendingEvents();
-}
-
-void X11Display::Wake() {
-  uint64_t one = 1;
-  // A full counter (EAGAIN) is a wake already pending.
-  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0 && errno != EAGAIN) std::perror("belvo3: eventfd");
 }
 
 bool X11Display::DeliverPendingEvents() {
@@ -299,16 +269,8 @@ bool X11Display::ReadDesktop() {
   return changed;
 }
 
-X11Window* X11Display::Find(HWND window) {
-  for (const auto& each : windows_)
-    if (each->handle() == window) return each.get();
-  return nullptr;
-}
-
 X11Window* X11Display::FindX(Window id) {
-  for (const auto& each : windows_)
-    if (each->id() == id) return each.get();
-  return nullptr;
+  return windows_.FindIf([&](const X11Window& each) { return each.id() == id; });
 }
 
 }  // namespace belvo::x11

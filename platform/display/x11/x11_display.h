@@ -3,30 +3,28 @@
 // Everything X happens on the card's thread: the window calls come from
 // user32, and Wait() is where the card sleeps and where events from the
 // server are turned into the card's input, closes and setting changes. Only
-// Wake() is called from other threads; it writes to an eventfd that Wait()
-// watches beside the connection.
+// Wake() is called from other threads (see display/common/polling_display.h).
 //
 // The card sees the desktop as Windows shows it to a program that does not
 // know the screen's resolution: 96 dpi, the home monitor (the primary one)
 // as its screen with its corner at (0, 0), everything in 96-dpi pixels; the
-// windows grow by the desktop's factor (see display/scaling.h).
+// windows grow by the desktop's factor (see display/common/scaling.h).
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "core/display.h"
+#include "display/common/polling_display.h"
+#include "display/common/window_list.h"
 #include "display/x11/x11_atoms.h"
 #include "display/x11/x11_errors.h"
 #include "display/x11/x11_window.h"
 
 namespace belvo::x11 {
 
-class X11Display : public DisplayBackend {
+class X11Display : public PollingDisplay {
  public:
   // Takes over an open connection; `program` names the windows in WM_CLASS.
   X11Display(::Display* connection, std::string program);
@@ -34,7 +32,6 @@ class X11Display : public DisplayBackend {
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
 
-  int64_t NowMs() override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
   int DotsPerInch() override;
@@ -46,7 +43,6 @@ class X11Display : public DisplayBackend {
   void WindowDestroyed(HWND window) override;
 
   void Wait(int64_t deadline_ms) override;
-  void Wake() override;
   int ExitStatus(int card_status) override { return FinalStatus(card_status); }
 
  private:
@@ -63,20 +59,17 @@ class X11Display : public DisplayBackend {
   double ReadScale();
   void Restack(X11Window* from);
   Look CurrentLook();
-  X11Window* Find(HWND window);
   X11Window* FindX(Window id);
 
   ::Display* x_;
   Atoms atoms_;
   WindowContext context_;
-  int wake_fd_ = -1;
   bool session_ended_ = false;  // after a lost connection
-  std::chrono::steady_clock::time_point start_;
-  int randr_event_base_ = -1;  // -1: no RandR
-  RECT root_{};                // the whole root window, in its pixels
-  RECT screen_{};              // what the card sees: the home monitor, in its pixels
+  int randr_event_base_ = -1;   // -1: no RandR
+  RECT root_{};                 // the whole root window, in its pixels
+  RECT screen_{};               // what the card sees: the home monitor, in its pixels
   RECT work_area_{};
-  std::vector<std::unique_ptr<X11Window>> windows_;  // in creation order, the stacking order too
+  WindowList<X11Window> windows_;  // in creation order, the stacking order too
 };
 
 }  // namespace belvo::x11

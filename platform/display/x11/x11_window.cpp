@@ -9,9 +9,9 @@
 #include <bit>
 #include <climits>
 
-#include "display/x11/icon_image.h"
-#include "user32/icons.h"
+#include "display/x11/x11_icon_image.h"
 #include "display/x11/x11_properties.h"
+#include "user32/icons.h"
 
 namespace belvo::x11 {
 namespace {
@@ -196,10 +196,11 @@ void X11Window::Move(const RECT& card_rect) {
 }
 
 // The window's pixels are sent as an image each time, not copied from a
-// pixmap on the server: under xcompmgr a window whose first pictures came
-// that fast after it was mapped was seen to keep showing the one before the
-// last (the bubble's trail without its body, in about half of its first
-// growths), and so was one whose empty picture came from the store at once.
+// pixmap on the server: a compositing manager such as xcompmgr can miss the
+// last repaint of a window whose first pictures come right after its map,
+// and keep showing the one before the last (the bubble's trail without its
+// body). A kept picture that shows nothing is made again rather than taken
+// from the store at once, for the same reason.
 bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (gone_) return false;
   if (!context_.visual.has_alpha) look = Look::kCutOut;

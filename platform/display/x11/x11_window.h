@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "core/display.h"
-#include "display/scaling.h"
-#include "display/x11/recent_pictures.h"
-#include "display/x11/shape_regions.h"
-#include "display/x11/window_pixels.h"
+#include "display/common/recent_pictures.h"
+#include "display/common/scaling.h"
+#include "display/common/shape_regions.h"
+#include "display/common/window_pixels.h"
 #include "display/x11/x11_atoms.h"
 
 namespace belvo::x11 {

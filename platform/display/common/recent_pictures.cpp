@@ -1,9 +1,9 @@
-#include "display/x11/recent_pictures.h"
+#include "display/common/recent_pictures.h"
 
 #include <algorithm>
 #include <bit>
 
-namespace belvo::x11 {
+namespace belvo {
 namespace {
 
 constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -45,4 +45,4 @@ PictureKey KeyOf(const PushedPicture& picture, Look look, double scale) {
                     look,          scale,          HashPixels(picture.pixels, PictureBytes(picture))};
 }
 
-}  // namespace belvo::x11
+}  // namespace belvo

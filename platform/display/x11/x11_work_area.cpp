@@ -1,4 +1,4 @@
-#include "display/x11/work_area.h"
+#include "display/x11/x11_work_area.h"
 
 #include <algorithm>
 

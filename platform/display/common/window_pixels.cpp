@@ -1,11 +1,11 @@
-#include "display/x11/window_pixels.h"
+#include "display/common/window_pixels.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-namespace belvo::x11 {
+namespace belvo {
 namespace {
 
 uint8_t Scale(int value, int alpha) { return static_cast<uint8_t>((value * alpha + 127) / 255); }
@@ -117,4 +117,4 @@ WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const Chann
   return out;
 }
 
-}  // namespace belvo::x11
+}  // namespace belvo

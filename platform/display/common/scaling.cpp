@@ -1,4 +1,4 @@
-#include "display/scaling.h"
+#include "display/common/scaling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "display/headless/options.h"
+#include "display/headless/headless_options.h"
 
 #include <charconv>
 #include <cmath>

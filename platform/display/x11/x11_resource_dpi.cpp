@@ -1,4 +1,4 @@
-#include "display/x11/resource_dpi.h"
+#include "display/x11/x11_resource_dpi.h"
 
 #include <charconv>
 #include <cmath>

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "display/headless/headless_display.h"
-#include "display/headless/options.h"
-#include "display/headless/script.h"
-#include "core/trace.h"
 #include "audio/virtual_output.h"
+#include "core/trace.h"
+#include "display/headless/headless_display.h"
+#include "display/headless/headless_options.h"
+#include "display/headless/headless_script.h"
 #include "user32/session_end.h"
 
 namespace {

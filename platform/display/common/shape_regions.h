@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace belvo::x11 {
+namespace belvo {
 
 struct ShapeRect {
   int x = 0;
@@ -21,4 +21,4 @@ struct ShapeRect {
 // then x, in bands of equal height (the Shape extension's YXBanded order).
 std::vector<ShapeRect> KeptRegion(const uint8_t* alpha, int width, int height, uint8_t threshold);
 
-}  // namespace belvo::x11
+}  // namespace belvo

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/display.h"
-#include "display/x11/window_pixels.h"
+#include "display/common/window_pixels.h"
 
-namespace belvo::x11 {
+namespace belvo {
 
 // A fast hash of a picture's bytes (not a cryptographic one).
 uint64_t HashPixels(const uint8_t* bytes, size_t size);
@@ -97,4 +97,4 @@ class RecentPictures {
   std::list<Entry> entries_;  // most recent first; entries never move in memory
 };
 
-}  // namespace belvo::x11
+}  // namespace belvo

@@ -1,8 +1,8 @@
-#include "display/x11/shape_regions.h"
+#include "display/common/shape_regions.h"
 
 #include <algorithm>
 
-namespace belvo::x11 {
+namespace belvo {
 namespace {
 
 struct Run {
@@ -45,4 +45,4 @@ std::vector<ShapeRect> KeptRegion(const uint8_t* alpha, int width, int height, u
   return region;
 }
 
-}  // namespace belvo::x11
+}  // namespace belvo

@@ -1,4 +1,4 @@
-#include "display/x11/monitors.h"
+#include "display/x11/x11_monitors.h"
 
 #include <X11/extensions/Xrandr.h>
 

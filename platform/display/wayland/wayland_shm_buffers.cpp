@@ -1,4 +1,4 @@
-#include "display/wayland/shm_buffers.h"
+#include "display/wayland/wayland_shm_buffers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

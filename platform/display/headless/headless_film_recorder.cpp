@@ -1,4 +1,4 @@
-#include "display/headless/film_recorder.h"
+#include "display/headless/headless_film_recorder.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "display/headless/virtual_screen.h"
+#include "display/headless/headless_virtual_screen.h"
 
 #include <algorithm>
 #include <cstdint>

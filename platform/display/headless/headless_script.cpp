@@ -1,4 +1,4 @@
-#include "display/headless/script.h"
+#include "display/headless/headless_script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

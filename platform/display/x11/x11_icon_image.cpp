@@ -1,4 +1,4 @@
-#include "display/x11/icon_image.h"
+#include "display/x11/x11_icon_image.h"
 
 namespace belvo::x11 {
 

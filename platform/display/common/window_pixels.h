@@ -1,10 +1,11 @@
 // A pushed picture as the pixels of a 32-bit ARGB window.
 //
-// With a compositing manager the window's pixels are blended over what lies
-// beneath as premultiplied ARGB, exactly like a layered window. Without one
-// the server shows the colour bits as they are and nothing is blended: the
-// window then shows its pixels at their full colour and its bounding shape
-// cuts away the ones that are less than half covered.
+// With a compositing manager (on X11; a Wayland compositor always is one)
+// the window's pixels are blended over what lies beneath as premultiplied
+// ARGB, exactly like a layered window. Without one the X server shows the
+// colour bits as they are and nothing is blended: the window then shows its
+// pixels at their full colour and its bounding shape cuts away the ones that
+// are less than half covered.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 #include "core/display.h"
 
-namespace belvo::x11 {
+namespace belvo {
 
 enum class Look {
   kBlended,  // a compositing manager blends the window
@@ -44,4 +45,4 @@ WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const Chann
 void ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks& masks, uint32_t* pixels,
                     uint8_t* alpha);
 
-}  // namespace belvo::x11
+}  // namespace belvo

@@ -1,4 +1,4 @@
-#include "display/x11/desktop_scale.h"
+#include "display/x11/x11_desktop_scale.h"
 
 #include <charconv>
 #include <cstring>
