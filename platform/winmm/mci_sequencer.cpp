@@ -26,6 +26,11 @@
 namespace belvo::winmm {
 namespace {
 
+using midi::MidiSong;
+using midi::NoTuneSound;
+using midi::TempoMap;
+using midi::TuneSound;
+
 constexpr DWORD_PTR kOpenFlags = MCI_NOTIFY | MCI_WAIT | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID;
 constexpr DWORD_PTR kPlayFlags = MCI_NOTIFY | MCI_FROM | MCI_TO;
 constexpr DWORD_PTR kCloseFlags = MCI_NOTIFY | MCI_WAIT;
@@ -155,7 +160,7 @@ MCIERROR OpenSequencer(DWORD_PTR flags, MCI_OPEN_PARMSA* parameters, MCIDEVICEID
   auto device = std::make_unique<Device>();
   device->song = std::make_shared<const MidiSong>(std::move(*parsed.file));
   NoTuneSound why;
-  device->sound = MakeTuneSound(device->song, why);
+  device->sound = midi::MakeTuneSound(device->song, why);
   if (!device->sound) {
     audio::TellOnce(why.problem, why.line);
     return MCIERR_SEQ_NOMIDIPRESENT;  // as without a MIDI device

@@ -467,11 +467,11 @@ TEST_F(MciSoundTest, ARepeatIsThePlaysTakeWithTheTakesBeforeRingingUnderIt) {
   ASSERT_EQ(notices.size(), size_t{kPlays});
   const std::vector<int16_t> mix = tape_->RenderTo(0, starts.back() + 9000);
 
-  auto song = std::make_shared<const belvo::winmm::MidiSong>(*belvo::formats::ParseSmf(tune).file);
-  std::optional<std::string> font = belvo::winmm::FindSoundFont().found;
+  auto song = std::make_shared<const belvo::midi::MidiSong>(*belvo::formats::ParseSmf(tune).file);
+  std::optional<std::string> font = belvo::midi::FindSoundFont().found;
   ASSERT_TRUE(font);
   std::atomic<bool> stop{false};
-  auto take = belvo::winmm::RenderTake(*font, song, 0, song->TickAt(16), stop);
+  auto take = belvo::midi::RenderTake(*font, song, 0, song->TickAt(16), stop);
   ASSERT_TRUE(take);
   ASSERT_EQ(take->play_frames, 88200);
   ASSERT_GT(take->frames(), take->play_frames) << "a tail";

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace belvo::winmm;
+using namespace belvo::midi;
 using namespace belvo::formats;
 using namespace smf_fixture;
 

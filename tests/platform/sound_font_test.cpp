@@ -15,9 +15,9 @@
 
 namespace {
 
+using belvo::midi::FindSoundFont;
+using belvo::midi::SoundFontPlaces;
 using belvo::testing::ScratchDir;
-using belvo::winmm::FindSoundFont;
-using belvo::winmm::SoundFontPlaces;
 
 const std::string kSoundFontHead = std::string("RIFF\x10\0\0\0sfbk", 12) + "LIST";
 
@@ -82,7 +82,7 @@ TEST(SoundFontSearch, FindsTheFirstNameInAnyPlace) {
       if (!real) file.erase(0, 1);
       belvo::testing::WriteFile(dir.File(file), real ? kSoundFontHead : "RIFF\x10\0\0\0WAVEfmt ");
     }
-    belvo::winmm::SoundFontSearch search = FindSoundFont(places);
+    belvo::midi::SoundFontSearch search = FindSoundFont(places);
     EXPECT_EQ(search.found.value_or(""), c.expected.empty() ? "" : dir.File(c.expected)) << c.what;
     EXPECT_EQ(search.looked_in, places.directories) << c.what;
   }
@@ -128,13 +128,13 @@ TEST(SoundFontSearch, PlacesFromTheEnvironment) {
     env.Set("HOME", c.home);
     env.Set("XDG_DATA_HOME", c.data_home);
     env.Set("XDG_DATA_DIRS", c.data_dirs);
-    SoundFontPlaces places = belvo::winmm::SoundFontPlacesFromEnvironment();
+    SoundFontPlaces places = belvo::midi::SoundFontPlacesFromEnvironment();
     EXPECT_EQ(places.chosen, std::nullopt) << c.what;
     EXPECT_EQ(places.directories, c.expected) << c.what;
   }
   Environment env;
   env.Set("BELVO_SOUNDFONT", "/x/y.sf2");
-  EXPECT_EQ(belvo::winmm::SoundFontPlacesFromEnvironment().chosen, "/x/y.sf2");
+  EXPECT_EQ(belvo::midi::SoundFontPlacesFromEnvironment().chosen, "/x/y.sf2");
 }
 
 }  // namespace

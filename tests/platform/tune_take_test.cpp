@@ -18,10 +18,10 @@
 namespace {
 
 using namespace smf_fixture;
-using belvo::winmm::DeviceSynth;
-using belvo::winmm::MidiSong;
-using belvo::winmm::MidiVoice;
-using belvo::winmm::TakeStore;
+using belvo::midi::DeviceSynth;
+using belvo::midi::MidiSong;
+using belvo::midi::MidiVoice;
+using belvo::midi::TakeStore;
 
 // A note for each sixteenth (24 ticks, 125 ms), `sixteenths` long.
 std::shared_ptr<const MidiSong> Song(int sixteenths) {
@@ -33,7 +33,7 @@ std::shared_ptr<const MidiSong> Song(int sixteenths) {
 }
 
 std::string SoundFont() {
-  std::optional<std::string> found = belvo::winmm::FindSoundFont().found;
+  std::optional<std::string> found = belvo::midi::FindSoundFont().found;
   return found ? *found : "";
 }
 
@@ -45,7 +45,7 @@ TEST(DeviceSynthTest, APlayBeforeTheSynthesizerIsThereStartsLateAndWhole) {
   auto song = Song(8);
   const uint64_t to = song->TickAt(8);
   std::atomic<bool> stop{false};
-  auto take = belvo::winmm::RenderTake(font, song, 0, to, stop);
+  auto take = belvo::midi::RenderTake(font, song, 0, to, stop);
   ASSERT_TRUE(take);
 
   auto synth = DeviceSynth::Load(font, song->file());

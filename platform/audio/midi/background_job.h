@@ -12,7 +12,7 @@
 
 #include "user32/idle_work.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 template <typename T>
 class BackgroundJob {
@@ -57,4 +57,4 @@ class BackgroundJob {
   std::thread thread_;
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -2,7 +2,7 @@
 
 #include "audio/notices.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 std::shared_ptr<DeviceSynth> DeviceSynth::Load(std::string soundfont, const SmfFile& song) {
   auto made = std::make_shared<DeviceSynth>();
@@ -27,4 +27,4 @@ MidiSynth* DeviceSynth::Wait() const { return synth_->Wait().get(); }
 
 bool DeviceSynth::Loading() const { return !synth_->Finished(); }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

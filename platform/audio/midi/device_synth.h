@@ -12,7 +12,7 @@
 #include "audio/midi/background_job.h"
 #include "audio/midi/midi_synth.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 class DeviceSynth {
  public:
@@ -34,4 +34,4 @@ class DeviceSynth {
   std::shared_ptr<BackgroundJob<std::shared_ptr<MidiSynth>>> synth_;
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

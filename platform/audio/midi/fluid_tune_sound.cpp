@@ -7,7 +7,7 @@
 #include "audio/midi/sound_font.h"
 #include "audio/midi/take_voice.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 std::string NoSoundFontLine(const SoundFontSearch& search) {
@@ -49,4 +49,4 @@ TuneSound::Play FluidTuneSound::PlayOn(uint64_t from, uint64_t to, audio::Output
   return Play{std::move(synthesized), end_frame};
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -23,7 +23,7 @@
 #include "audio/midi/tune_sound.h"
 #include "audio/midi/tune_take.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 class FluidTuneSound : public TuneSound {
  public:
@@ -41,4 +41,4 @@ class FluidTuneSound : public TuneSound {
   const std::shared_ptr<TuneEchoes> echoes_;  // the device's voices' own
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -2,7 +2,7 @@
 
 #include "core/run_time_library.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 LoadedTable<FluidSynthLibrary> Load() {
@@ -45,4 +45,4 @@ const FluidSynthLibrary* FluidSynth(std::string* problem) {
   return loaded.Get(problem);
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 // The functions of FluidSynth's (and of GLib's, through which it logs) that
 // the synthesizer uses, from the library this was built against (its soname).
@@ -44,4 +44,4 @@ struct FluidSynthLibrary {
 // Opens FluidSynth once (any thread); null, with `problem` set, when it is not there.
 const FluidSynthLibrary* FluidSynth(std::string* problem = nullptr);
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

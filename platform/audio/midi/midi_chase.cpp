@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 constexpr int kBankMsb = 0;
@@ -173,4 +173,4 @@ Chase ChaseTo(const SmfFile& file, uint64_t tick) {
   return chase;
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

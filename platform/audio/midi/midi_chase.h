@@ -19,7 +19,7 @@
 
 #include "formats/smf.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 using formats::MidiEvent;
 using formats::SmfFile;
@@ -40,4 +40,4 @@ struct Chase {
 // From the events before `tick`.
 Chase ChaseTo(const SmfFile& file, uint64_t tick);
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 constexpr uint64_t kMaxPosition = std::numeric_limits<uint32_t>::max();
@@ -39,4 +39,4 @@ uint32_t MidiSong::PositionAt(uint64_t tick) const {
   return static_cast<uint32_t>(std::min(position, kMaxPosition));
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

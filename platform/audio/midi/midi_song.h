@@ -9,7 +9,7 @@
 #include "formats/smf.h"
 #include "audio/midi/tempo_map.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 using formats::MidiEvent;
 using formats::SmfFile;
@@ -37,4 +37,4 @@ class MidiSong {
   uint32_t length_ = 0;
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

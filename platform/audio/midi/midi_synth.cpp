@@ -10,7 +10,7 @@
 #include "audio/voice.h"
 #include "audio/midi/fluidsynth_library.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 // Clearly heard, and never clipped, not even with the kiss on top: on
@@ -202,4 +202,4 @@ void MidiSynth::Render(float* out, size_t frames) {
 
 bool MidiSynth::Sounding() { return fs_->get_active_voice_count(synth_) > 0; }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -24,7 +24,7 @@
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 using formats::MidiEvent;
 using formats::SmfFile;
@@ -74,4 +74,4 @@ class MidiSynth {
   int64_t quiet_frames_ = kReverbFrames;  // rendered since a note last sounded; never sounded: as long gone
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

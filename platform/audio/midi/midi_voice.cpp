@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 constexpr size_t kTailSlice = 512;  // how often the tail looks for silence
@@ -127,4 +127,4 @@ size_t MidiVoice::RenderTail(MidiSynth& synth, float* out, size_t frames) {
   return done;
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -28,7 +28,7 @@
 #include "audio/midi/tune_take.h"
 #include "audio/voice.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 class MidiVoice : public audio::Voice {
  public:
@@ -70,4 +70,4 @@ class MidiVoice : public audio::Voice {
   int64_t quiet_since_ = -1;  // the frame the synthesizer fell silent after the end
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

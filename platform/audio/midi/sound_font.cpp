@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string_view>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 constexpr const char* kNames[] = {"FluidR3_GM", "TimGM6mb", "default-GM"};
@@ -79,4 +79,4 @@ SoundFontSearch FindSoundFont(const SoundFontPlaces& places) {
   return search;
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

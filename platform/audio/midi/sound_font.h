@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 struct SoundFontSearch {
   std::optional<std::string> found;
@@ -30,4 +30,4 @@ SoundFontPlaces SoundFontPlacesFromEnvironment();
 SoundFontSearch FindSoundFont(const SoundFontPlaces& places);
 inline SoundFontSearch FindSoundFont() { return FindSoundFont(SoundFontPlacesFromEnvironment()); }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 TakeVoice::TakeVoice(std::shared_ptr<const TuneTake> take, std::shared_ptr<DeviceSynth> synth,
                      std::shared_ptr<TuneEchoes> echoes)
@@ -58,4 +58,4 @@ void TakeVoice::Skip(size_t frames) {
   if (echoes_) echoes_->Playing(this, take_, frame_);
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

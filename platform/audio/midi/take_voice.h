@@ -14,7 +14,7 @@
 #include "audio/midi/device_synth.h"
 #include "audio/midi/tune_take.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 class TakeVoice : public audio::Voice {
  public:
@@ -39,4 +39,4 @@ class TakeVoice : public audio::Voice {
   std::vector<float> scratch_;
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

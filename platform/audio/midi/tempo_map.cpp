@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds a quarter: 120 beats a minute
@@ -63,4 +63,4 @@ uint64_t TempoMap::TickAt(Exact time) const {
   return segment.tick + static_cast<uint64_t>((time - segment.time) / segment.per_tick);
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -15,7 +15,7 @@
 
 #include "formats/smf.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 using formats::MidiEvent;
 using formats::SmfFile;
@@ -48,4 +48,4 @@ class TempoMap {
   std::vector<Segment> segments_;  // by tick; the first at tick 0
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

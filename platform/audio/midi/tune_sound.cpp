@@ -3,10 +3,10 @@
 
 #include "audio/midi/fluid_tune_sound.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 std::unique_ptr<TuneSound> MakeTuneSound(std::shared_ptr<const MidiSong> song, NoTuneSound& why) {
   return FluidTuneSound::Open(std::move(song), why);
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -20,7 +20,7 @@
 #include "audio/output.h"
 #include "audio/voice.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 class TuneSound {
  public:
@@ -46,4 +46,4 @@ struct NoTuneSound {
 // This build's sound for `song`; null, with `why`, when it cannot be made.
 std::unique_ptr<TuneSound> MakeTuneSound(std::shared_ptr<const MidiSong> song, NoTuneSound& why);
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

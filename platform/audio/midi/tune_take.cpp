@@ -6,7 +6,7 @@
 #include "audio/midi/midi_synth.h"
 #include "audio/midi/midi_voice.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 namespace {
 
 constexpr size_t kRenderSlice = 4096;
@@ -140,4 +140,4 @@ void TuneEchoes::MixInto(float* out, size_t frames) {
   std::erase_if(ringing_, [](const Echo& echo) { return echo.frame >= echo.take->frames() || echo.fade_left == 0; });
 }
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi

@@ -31,7 +31,7 @@
 #include "audio/midi/background_job.h"
 #include "audio/midi/midi_song.h"
 
-namespace belvo::winmm {
+namespace belvo::midi {
 
 struct TuneTake {
   uint64_t from_tick = 0;
@@ -118,4 +118,4 @@ class TuneEchoes {
   std::vector<Echo> ringing_;
 };
 
-}  // namespace belvo::winmm
+}  // namespace belvo::midi
