@@ -11,6 +11,7 @@ enum class SoundProblem {
   kNoSoundFont,       // no General MIDI SoundFont anywhere we look
   kSoundFontRefused,  // FluidSynth would not load the one we found
   kNoDeviceYet,       // no sound device opens; the output keeps trying
+  kNoTakes,           // the page has no takes file for the tune, or one of another tune
   kCount,
 };
 

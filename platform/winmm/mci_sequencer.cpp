@@ -196,9 +196,8 @@ MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* pa
   if (span.from > span.to || span.to > song.length()) return MCIERR_OUTOFRANGE;
 
   EndPending(device, MCI_NOTIFY_SUPERSEDED);
-  // The length is rounded up to a whole position; the play still stops at the file's end.
-  device.from_tick = std::min(song.TickAt(span.from), song.file().end_tick);
-  device.to_tick = std::min(song.TickAt(span.to), song.file().end_tick);
+  device.from_tick = song.PlayTickAt(span.from);
+  device.to_tick = song.PlayTickAt(span.to);
   device.start_ms = now;
   device.end_ms = now + song.tempo().MillisecondsBetween(device.from_tick, device.to_tick);
   device.played = true;

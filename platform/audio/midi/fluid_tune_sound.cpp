@@ -5,6 +5,7 @@
 
 #include "audio/midi/midi_voice.h"
 #include "audio/midi/sound_font.h"
+#include "audio/midi/synth_ringing.h"
 #include "audio/midi/take_voice.h"
 
 namespace belvo::midi {
@@ -42,7 +43,8 @@ TuneSound::Play FluidTuneSound::PlayOn(uint64_t from, uint64_t to, audio::Output
   const bool may_wait = !output.RunsOnItsOwnClock();
   if (auto take = takes_.Find(from, to, may_wait, output.HeardNow())) {
     const int64_t end_frame = take->play_frames;
-    return Play{std::make_unique<TakeVoice>(std::move(take), synth_, echoes_), end_frame};
+    return Play{std::make_unique<TakeVoice>(std::move(take), echoes_, std::make_unique<SynthRinging>(synth_)),
+                end_frame};
   }
   auto synthesized = std::make_unique<MidiVoice>(synth_, song_, from, to, may_wait, echoes_);
   const int64_t end_frame = synthesized->play_frames();

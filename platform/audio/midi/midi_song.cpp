@@ -39,4 +39,6 @@ uint32_t MidiSong::PositionAt(uint64_t tick) const {
   return static_cast<uint32_t>(std::min(position, kMaxPosition));
 }
 
+uint64_t MidiSong::PlayTickAt(uint32_t position) const { return std::min(TickAt(position), file_.end_tick); }
+
 }  // namespace belvo::midi

@@ -28,6 +28,9 @@ class MidiSong {
   uint64_t TickAt(uint32_t position) const;
   // The position a tick lies in.
   uint32_t PositionAt(uint64_t tick) const;
+  // Where a play from or to a position starts or stops: the position's first
+  // tick, or the file's end where the length, rounded up, goes past it.
+  uint64_t PlayTickAt(uint32_t position) const;
 
  private:
   bool song_pointer() const { return (file_.division & 0x8000) == 0; }

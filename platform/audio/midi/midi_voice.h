@@ -11,7 +11,7 @@
 //
 // A new play is a new voice on the same synthesizer: it takes over the slot
 // in the mixer, and what the old one left ringing fades out under it; what
-// an earlier play's take still has ringing (tune_take.h) the voice carries.
+// an earlier play's take still has ringing (take.h) the voice carries.
 //
 // Until the device's synthesizer has been made the voice renders silence
 // that comes before its start, or, where it may wait, waits for it. Without
@@ -25,7 +25,7 @@
 #include "audio/midi/midi_song.h"
 #include "audio/midi/device_synth.h"
 #include "audio/midi/midi_synth.h"
-#include "audio/midi/tune_take.h"
+#include "audio/midi/take.h"
 #include "audio/voice.h"
 
 namespace belvo::midi {

@@ -4,19 +4,15 @@
 
 namespace belvo::midi {
 
-TakeVoice::TakeVoice(std::shared_ptr<const TuneTake> take, std::shared_ptr<DeviceSynth> synth,
-                     std::shared_ptr<TuneEchoes> echoes)
-    : take_(std::move(take)), synth_(std::move(synth)), echoes_(std::move(echoes)) {}
+TakeVoice::TakeVoice(std::shared_ptr<const TuneTake> take, std::shared_ptr<TuneEchoes> echoes,
+                     std::unique_ptr<Under> under)
+    : take_(std::move(take)), echoes_(std::move(echoes)), under_(std::move(under)) {}
 
 void TakeVoice::Begin() {
   if (begun_) return;
   begun_ = true;
   if (echoes_) echoes_->Begin(this);
-  MidiSynth* synth = synth_ ? synth_->Ready() : nullptr;
-  if (synth != nullptr && synth->Ringing()) {
-    synth->ResetChannels();
-    ringing_synth_ = synth;
-  }
+  under_heard_ = under_ && under_->Begin();
 }
 
 size_t TakeVoice::Render(float* out, size_t frames) {
@@ -28,27 +24,12 @@ size_t TakeVoice::Render(float* out, size_t frames) {
   std::fill(out + 2 * own, out + 2 * frames, 0.0f);
   frame_ += static_cast<int64_t>(own);
 
-  if (ringing_synth_ != nullptr) {
-    // The same tail rule as a synthesized play's, counted from this play's
-    // start; a note still sounding then is cut, so that the next take does
-    // not call the synthesizer again for it.
-    if (!ringing_synth_->Ringing()) {
-      ringing_synth_ = nullptr;
-    } else if (rendered_ >= MidiSynth::kLongestTail) {
-      ringing_synth_->Silence();
-      ringing_synth_ = nullptr;
-    } else {
-      if (scratch_.size() < 2 * frames) scratch_.resize(2 * frames);
-      ringing_synth_->Render(scratch_.data(), frames);
-      for (size_t i = 0; i < 2 * frames; ++i) out[i] += scratch_[i];
-    }
-  }
-  rendered_ += static_cast<int64_t>(frames);
+  if (under_heard_) under_heard_ = under_->AddInto(out, frames);
   if (echoes_) {
     echoes_->MixInto(out, frames);
     echoes_->Playing(this, take_, frame_);
   }
-  bool heard_on = ringing_synth_ != nullptr || (echoes_ && echoes_->Ringing());
+  bool heard_on = under_heard_ || (echoes_ && echoes_->Ringing());
   return own < frames && !heard_on ? own : frames;
 }
 

@@ -1,25 +1,36 @@
-// A play of a tune from its take (tune_take.h): the take's frames, copied.
+// A play of a tune from its take (take.h): the take's frames, copied.
 //
-// What the device's synthesizer still has ringing from the play before (a
-// play that was synthesized) it renders on under the take, its channels
-// reset as a new play resets them; once that has died away the synthesizer
-// is not called at all. What an earlier take still has ringing it carries.
+// What an earlier take still has ringing it carries (TuneEchoes). What else
+// rings on from the play before, that is not a take (the device's
+// synthesizer after a synthesized play: synth_ringing.h), is the voice's
+// `Under`, if it has one: it starts with the voice and is added under the
+// take until it has died away. A voice without one needs no synthesizer at
+// all, as on the page, where every play is a take.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "audio/midi/take.h"
 #include "audio/voice.h"
-#include "audio/midi/device_synth.h"
-#include "audio/midi/tune_take.h"
 
 namespace belvo::midi {
 
 class TakeVoice : public audio::Voice {
  public:
-  TakeVoice(std::shared_ptr<const TuneTake> take, std::shared_ptr<DeviceSynth> synth,
-            std::shared_ptr<TuneEchoes> echoes);
+  // What rings on under the take from the play before it.
+  class Under {
+   public:
+    virtual ~Under() = default;
+    // At the voice's first frame: whether anything rings.
+    virtual bool Begin() = 0;
+    // Adds the next `frames` frames; false, having added nothing, once it
+    // is over (it is not asked again).
+    virtual bool AddInto(float* out, size_t frames) = 0;
+  };
+
+  TakeVoice(std::shared_ptr<const TuneTake> take, std::shared_ptr<TuneEchoes> echoes,
+            std::unique_ptr<Under> under = nullptr);
 
   size_t Render(float* out, size_t frames) override;
   void Skip(size_t frames) override;
@@ -30,13 +41,11 @@ class TakeVoice : public audio::Voice {
   void Begin();
 
   std::shared_ptr<const TuneTake> take_;
-  std::shared_ptr<DeviceSynth> synth_;
   std::shared_ptr<TuneEchoes> echoes_;
-  MidiSynth* ringing_synth_ = nullptr;  // while what it has ringing is heard
+  std::unique_ptr<Under> under_;
+  bool under_heard_ = false;  // while what it has ringing is heard
   bool begun_ = false;
-  int64_t frame_ = 0;     // of the take
-  int64_t rendered_ = 0;  // frames heard since the start (a skip is not heard)
-  std::vector<float> scratch_;
+  int64_t frame_ = 0;  // of the take
 };
 
 }  // namespace belvo::midi

@@ -8,7 +8,8 @@
 // at which the play ends; the sequencer starts the voice and tells the end
 // by that frame. Which implementation makes the sound is this build's
 // choice (MakeTuneSound): FluidSynth live with its takes
-// (fluid_tune_sound.h).
+// (fluid_tune_sound.h) natively, the takes rendered at build time
+// (prerendered_tune_sound.h) on the page.
 #pragma once
 
 #include <cstdint>

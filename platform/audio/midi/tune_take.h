@@ -30,17 +30,9 @@
 
 #include "audio/midi/background_job.h"
 #include "audio/midi/midi_song.h"
+#include "audio/midi/take.h"
 
 namespace belvo::midi {
-
-struct TuneTake {
-  uint64_t from_tick = 0;
-  uint64_t to_tick = 0;
-  int64_t play_frames = 0;       // from the start to the end of the play; the tail follows
-  std::vector<int16_t> samples;  // interleaved stereo, the tail included
-
-  int64_t frames() const { return static_cast<int64_t>(samples.size() / 2); }
-};
 
 // Renders the take of the play from `from` to `to` (ticks) of `song`; null
 // when the SoundFont does not load or `stop` is set meanwhile.
@@ -89,33 +81,6 @@ class TakeStore {
   std::mutex lock_;
   std::map<Key, Entry> entries_;
   uint64_t uses_ = 0;
-};
-
-// What the takes of earlier plays of a device still have ringing, carried by
-// the play after them. Only the output's thread uses it, through the
-// device's voices, one at a time.
-class TuneEchoes {
- public:
-  // A voice's first frame: what the voice before it was playing of a take
-  // rings on from where it got to. (Cut off before its end, it fades out in
-  // 10 ms, since the notes a take holds cannot be let go.)
-  void Begin(const void* voice);
-  // `voice` plays `take`, and has got to `frame` of it.
-  void Playing(const void* voice, std::shared_ptr<const TuneTake> take, int64_t frame);
-  // Adds the next `frames` frames of what rings.
-  void MixInto(float* out, size_t frames);
-  bool Ringing() const { return !ringing_.empty(); }
-
- private:
-  struct Echo {
-    std::shared_ptr<const TuneTake> take;
-    int64_t frame = 0;
-    int64_t fade_left = -1;  // frames of the fade to go; -1: none
-  };
-  const void* voice_ = nullptr;
-  std::shared_ptr<const TuneTake> take_;
-  int64_t frame_ = 0;
-  std::vector<Echo> ringing_;
 };
 
 }  // namespace belvo::midi

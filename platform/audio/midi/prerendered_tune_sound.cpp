@@ -1,0 +1,128 @@
+#include "audio/midi/prerendered_tune_sound.h"
+
+#include <algorithm>
+#include <string>
+
+#include "audio/midi/take_voice.h"
+#include "formats/takes_file.h"
+
+namespace belvo::midi {
+namespace {
+
+// FNV-1a, 64 bits.
+class Fingerprint {
+ public:
+  void Add(uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      hash_ ^= (value >> (8 * i)) & 0xFF;
+      hash_ *= 0x100000001b3ULL;
+    }
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+// A play without a take: silence as long as the play, carrying what the
+// takes before it still have ringing.
+class SilentPlay : public audio::Voice {
+ public:
+  SilentPlay(int64_t play_frames, std::shared_ptr<TuneEchoes> echoes)
+      : play_frames_(play_frames), echoes_(std::move(echoes)) {}
+
+  size_t Render(float* out, size_t frames) override {
+    Begin();
+    const size_t own = static_cast<size_t>(std::clamp<int64_t>(play_frames_ - frame_, 0, static_cast<int64_t>(frames)));
+    std::fill(out, out + 2 * frames, 0.0f);
+    frame_ += static_cast<int64_t>(own);
+    echoes_->MixInto(out, frames);
+    return own < frames && !echoes_->Ringing() ? own : frames;
+  }
+  void Skip(size_t frames) override {
+    Begin();
+    frame_ = std::min(frame_ + static_cast<int64_t>(frames), play_frames_);
+  }
+
+ private:
+  void Begin() {
+    if (!begun_) echoes_->Begin(this);
+    begun_ = true;
+  }
+
+  const int64_t play_frames_;
+  const std::shared_ptr<TuneEchoes> echoes_;
+  bool begun_ = false;
+  int64_t frame_ = 0;
+};
+
+}  // namespace
+
+uint64_t SongFingerprint(const MidiSong& song) {
+  const SmfFile& file = song.file();
+  Fingerprint print;
+  print.Add(file.division, 2);
+  print.Add(file.events.size(), 8);
+  for (const MidiEvent& event : file.events) {
+    print.Add(event.tick, 8);
+    print.Add(event.status, 1);
+    print.Add(event.data1, 1);
+    print.Add(event.data2, 1);
+    if (event.status == formats::kSysEx) {
+      print.Add(event.sysex_length, 4);
+      for (uint8_t byte : file.SysExOf(event)) print.Add(byte, 1);
+    }
+  }
+  print.Add(file.tempos.size(), 8);
+  for (const TempoChange& change : file.tempos) {
+    print.Add(change.tick, 8);
+    print.Add(change.microseconds_per_quarter, 4);
+  }
+  print.Add(file.end_tick, 8);
+  return print.value();
+}
+
+std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr<const MidiSong> song,
+                                                                 std::span<const uint8_t> takes_file,
+                                                                 NoTuneSound& why) {
+  std::string problem;
+  std::optional<formats::TakesFile> file = formats::ReadTakesFile(takes_file, &problem);
+  if (!file) {
+    why = NoTuneSound{audio::SoundProblem::kNoTakes,
+                      "the tune's takes are not there (" + problem + "); the tune is silent"};
+    return nullptr;
+  }
+  if (file->song != SongFingerprint(*song)) {
+    why = NoTuneSound{audio::SoundProblem::kNoTakes, "the takes are another tune's; the tune is silent"};
+    return nullptr;
+  }
+  std::vector<std::shared_ptr<const TuneTake>> takes;
+  for (formats::TakeRecord& record : file->takes) {
+    auto take = std::make_shared<TuneTake>();
+    take->from_tick = record.from_tick;
+    take->to_tick = record.to_tick;
+    take->play_frames = record.play_frames;
+    take->samples = std::move(record.samples);
+    takes.push_back(std::move(take));
+  }
+  return std::make_unique<PrerenderedTuneSound>(std::move(song), std::move(takes));
+}
+
+PrerenderedTuneSound::PrerenderedTuneSound(std::shared_ptr<const MidiSong> song,
+                                           std::vector<std::shared_ptr<const TuneTake>> takes)
+    : song_(std::move(song)), echoes_(std::make_shared<TuneEchoes>()) {
+  for (auto& take : takes) {
+    const std::pair<uint64_t, uint64_t> span{take->from_tick, take->to_tick};
+    takes_.emplace(span, std::move(take));
+  }
+}
+
+TuneSound::Play PrerenderedTuneSound::PlayOn(uint64_t from, uint64_t to, audio::Output& output) {
+  (void)output;  // a take is there at once, on every output
+  auto it = takes_.find({from, to});
+  if (it != takes_.end()) return Play{std::make_unique<TakeVoice>(it->second, echoes_), it->second->play_frames};
+  const int64_t play_frames = song_->tempo().FramesBetween(from, to, audio::kMixRate);
+  return Play{std::make_unique<SilentPlay>(play_frames, echoes_), play_frames};
+}
+
+}  // namespace belvo::midi

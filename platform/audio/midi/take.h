@@ -1,0 +1,53 @@
+// A take: the rendered sound of one play of a tune (its frames proper, then
+// its tail, the released notes and the reverb), and what the takes of a
+// device's earlier plays still have ringing under the play after them.
+//
+// Takes are 16-bit stereo at the mixer's rate, which is what every output
+// plays. Nothing here synthesizes or starts a thread: the takes come from
+// FluidSynth live (tune_take.h) or from a file rendered at build time
+// (prerendered_tune_sound.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace belvo::midi {
+
+struct TuneTake {
+  uint64_t from_tick = 0;
+  uint64_t to_tick = 0;
+  int64_t play_frames = 0;       // from the start to the end of the play; the tail follows
+  std::vector<int16_t> samples;  // interleaved stereo, the tail included
+
+  int64_t frames() const { return static_cast<int64_t>(samples.size() / 2); }
+};
+
+// What the takes of earlier plays of a device still have ringing, carried by
+// the play after them. Only the output's thread uses it, through the
+// device's voices, one at a time.
+class TuneEchoes {
+ public:
+  // A voice's first frame: what the voice before it was playing of a take
+  // rings on from where it got to. (Cut off before its end, it fades out in
+  // 10 ms, since the notes a take holds cannot be let go.)
+  void Begin(const void* voice);
+  // `voice` plays `take`, and has got to `frame` of it.
+  void Playing(const void* voice, std::shared_ptr<const TuneTake> take, int64_t frame);
+  // Adds the next `frames` frames of what rings.
+  void MixInto(float* out, size_t frames);
+  bool Ringing() const { return !ringing_.empty(); }
+
+ private:
+  struct Echo {
+    std::shared_ptr<const TuneTake> take;
+    int64_t frame = 0;
+    int64_t fade_left = -1;  // frames of the fade to go; -1: none
+  };
+  const void* voice_ = nullptr;
+  std::shared_ptr<const TuneTake> take_;
+  int64_t frame_ = 0;
+  std::vector<Echo> ringing_;
+};
+
+}  // namespace belvo::midi

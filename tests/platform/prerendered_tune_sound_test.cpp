@@ -1,0 +1,215 @@
+// The tune's sound from takes rendered at build time (the page's): the card's
+// road gives what the desktop's gives, sample for sample, wherever the
+// desktop plays takes; a span without a take is silence of its length; takes
+// that are not the tune's are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/midi/midi_song.h"
+#include "audio/midi/prerendered_tune_sound.h"
+#include "audio/midi/sound_font.h"
+#include "audio/midi/tune_take.h"
+#include "audio/virtual_output.h"
+#include "formats/smf.h"
+#include "formats/takes_file.h"
+#include "platform/test_display.h"
+#include "taketool/take_render.h"
+#include "win32.h"
+#include "winmm/mci_sequencer.h"
+
+namespace {
+
+using belvo::audio::VirtualOutput;
+using belvo::midi::MidiSong;
+using belvo::midi::NoTuneSound;
+using belvo::midi::PrerenderedTuneSound;
+using belvo::midi::TuneSound;
+
+const std::string kTunePath = PROJECT_RES "/melody.mid";
+
+std::shared_ptr<const MidiSong> CardTune() {
+  std::ifstream in(kTunePath, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  belvo::formats::SmfParse parsed = belvo::formats::ParseSmf(bytes);
+  EXPECT_TRUE(parsed.file) << kTunePath << ": " << parsed.error;
+  return parsed.file ? std::make_shared<const MidiSong>(std::move(*parsed.file)) : nullptr;
+}
+
+std::string SoundFont() {
+  std::optional<std::string> found = belvo::midi::FindSoundFont().found;
+  return found ? *found : "";
+}
+
+// The card's road: sixteenths 50 to 127, then 1 to 127 again and again.
+const std::vector<taketool::Span> kCardSpans = {{50, 127}, {1, 127}};
+
+// The takes file the card's build makes, rendered once for the tests here.
+const std::vector<uint8_t>& CardTakes() {
+  static const std::vector<uint8_t> takes = [] {
+    std::string problem;
+    auto rendered = taketool::RenderTakes(CardTune(), SoundFont(), kCardSpans, problem);
+    EXPECT_TRUE(rendered) << problem;
+    return rendered.value_or(std::vector<uint8_t>{});
+  }();
+  return takes;
+}
+
+std::unique_ptr<PrerenderedTuneSound> OpenCardTakes(std::shared_ptr<const MidiSong> song) {
+  NoTuneSound why;
+  auto sound = PrerenderedTuneSound::Open(std::move(song), CardTakes(), why);
+  EXPECT_TRUE(sound) << why.line;
+  return sound;
+}
+
+int64_t Frame(int64_t ms) { return VirtualOutput::FrameAt(ms); }
+
+// The card's road on two tapes of one virtual clock: the desktop's, through
+// the MCI sequencer (FluidSynth live and its takes), and the page's, from
+// the prerendered takes. Each play starts where the one before it ends, on
+// the display's clock, as the card starts it on its notification.
+TEST(PrerenderedTuneSoundTest, TheCardsRoadSoundsAsTheDesktopsTakesDo) {
+  ASSERT_FALSE(SoundFont().empty()) << "no SoundFont: install timgm6mb-soundfont";
+  TestDisplay display = MakeTestDisplay(1000000);
+  VirtualOutput desktop(*display), page(*display);
+  belvo::audio::SetOutput(&desktop);
+  auto song = CardTune();
+  ASSERT_TRUE(song);
+  auto takes = OpenCardTakes(song);
+  ASSERT_TRUE(takes);
+
+  MCI_OPEN_PARMSA open{};
+  open.lpstrElementName = kTunePath.c_str();
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)), 0u);
+  struct Road {
+    DWORD from;
+    int64_t start_ms;
+  };
+  std::vector<Road> road = {{50, 0}, {1, 0}, {1, 0}, {1, 0}};
+  int64_t now = 0;
+  for (Road& play : road) {
+    display->Wait(now);
+    play.start_ms = now;
+    MCI_PLAY_PARMS parameters{0, play.from, 127};
+    ASSERT_EQ(mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_FROM | MCI_TO, reinterpret_cast<DWORD_PTR>(&parameters)),
+              0u);
+    const uint64_t from = song->PlayTickAt(play.from), to = song->PlayTickAt(127);
+    TuneSound::Play sound = takes->PlayOn(from, to, page);
+    EXPECT_EQ(sound.end_frame, song->tempo().FramesBetween(from, to, belvo::audio::kMixRate));
+    page.PlayWithEnd(belvo::winmm::kMidiSlot, std::move(sound.voice), sound.end_frame);
+    now += song->tempo().MillisecondsBetween(from, to);  // where the sequencer tells the end
+  }
+  const int64_t end_ms = now + 6000;  // the last tail included
+  display->Wait(end_ms);
+  const std::vector<int16_t> heard_desktop = desktop.RenderTo(0, end_ms);
+  const std::vector<int16_t> heard_page = page.RenderTo(0, end_ms);
+  mciSendCommandA(open.wDeviceID, MCI_CLOSE, MCI_WAIT, 0);
+  belvo::audio::SetOutput(nullptr);
+  ASSERT_EQ(heard_desktop.size(), heard_page.size());
+
+  // Where two tapes differ, counted in samples, from frame `from` to `to`.
+  auto differing = [&](int64_t from, int64_t to) {
+    size_t count = 0;
+    for (int64_t i = 2 * from; i < 2 * to; ++i) count += heard_desktop[i] != heard_page[i];
+    return count;
+  };
+  auto rms = [](const std::vector<int16_t>& tape, int64_t from, int64_t to) {
+    double sum = 0;
+    for (int64_t i = 2 * from; i < 2 * to; ++i) sum += double{tape[i]} * tape[i];
+    return std::sqrt(sum / (2.0 * static_cast<double>(to - from)));
+  };
+  const int64_t tail = 5 * belvo::audio::kMixRate;
+  const int64_t at1 = Frame(road[1].start_ms), at2 = Frame(road[2].start_ms);
+  const int64_t tape_end = static_cast<int64_t>(heard_page.size() / 2);
+
+  // The desktop synthesizes the first play live on a synthesizer fresh from
+  // its SoundFont, exactly as the take of it has it.
+  EXPECT_EQ(differing(0, at1), 0u) << "of " << 2 * at1 << " samples of the first play";
+  // The first repeat of 1 to 127 the desktop synthesizes too, while its take
+  // renders, on the synthesizer the first play has run on (its events fall
+  // on FluidSynth's 64-frame blocks elsewhere), and the second plays the
+  // take over what that synthesizer still has ringing. The page plays the
+  // takes from the start: the same music, its samples not the same.
+  const double desktop_level = rms(heard_desktop, at1, at2), page_level = rms(heard_page, at1, at2);
+  EXPECT_GT(page_level, 0.9 * desktop_level) << "the first repeat";
+  EXPECT_LT(page_level, 1.1 * desktop_level) << "the first repeat";
+  // Once that synthesizer is no longer heard (the longest tail into the
+  // second repeat), both are the take of the repeat with the takes before it
+  // ringing under it, and the last one's tail.
+  EXPECT_EQ(differing(at2 + tail, tape_end), 0u) << "of " << 2 * (tape_end - at2 - tail) << " samples of the repeats";
+  std::printf(
+      "first repeat: level %.1f on the desktop, %.1f on the page; %zu samples of %lld differ before takes alone\n",
+      desktop_level, page_level, differing(at1, at2 + tail), static_cast<long long>(2 * (at2 + tail - at1)));
+}
+
+TEST(PrerenderedTuneSoundTest, ASpanWithoutATakeIsSilenceOfItsLengthWithWhatRingsUnderIt) {
+  TestDisplay display = MakeTestDisplay();
+  VirtualOutput tape(*display);
+  auto song = CardTune();
+  ASSERT_TRUE(song);
+  auto takes = OpenCardTakes(song);
+  ASSERT_TRUE(takes);
+  auto render_all = [](belvo::audio::Voice& voice) {
+    std::vector<float> all, slice(2 * 1000);
+    for (size_t got = 1000; got == 1000;) {
+      got = voice.Render(slice.data(), 1000);
+      all.insert(all.end(), slice.begin(), slice.begin() + 2 * got);
+    }
+    return all;
+  };
+
+  const uint64_t from = song->PlayTickAt(10), to = song->PlayTickAt(20);
+  const int64_t length = song->tempo().FramesBetween(from, to, belvo::audio::kMixRate);
+  ASSERT_GT(length, 0);
+  TuneSound::Play alone = takes->PlayOn(from, to, tape);
+  EXPECT_EQ(alone.end_frame, length);
+  const std::vector<float> silence = render_all(*alone.voice);
+  EXPECT_EQ(static_cast<int64_t>(silence.size() / 2), length) << "as long as the play, and no longer";
+  EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](float s) { return s == 0.0f; }));
+
+  // After the whole of a take's play, its tail rings on under the silence.
+  auto take_play = takes->PlayOn(song->PlayTickAt(50), song->PlayTickAt(127), tape);
+  std::vector<float> played(2 * static_cast<size_t>(take_play.end_frame));
+  ASSERT_EQ(take_play.voice->Render(played.data(), take_play.end_frame), static_cast<size_t>(take_play.end_frame));
+  TuneSound::Play after = takes->PlayOn(from, to, tape);
+  EXPECT_EQ(after.end_frame, length);
+  const std::vector<float> under = render_all(*after.voice);
+  // (The last slice, in which the tail ends, is the one the voice finishes in.)
+  const int64_t tail = 5 * belvo::audio::kMixRate, heard = static_cast<int64_t>(under.size() / 2);
+  EXPECT_GT(heard, tail - 1000) << "on until the take's 5-s tail has rung out";
+  EXPECT_LE(heard, tail);
+  EXPECT_TRUE(std::any_of(under.begin() + 2 * length, under.end(), [](float s) { return s != 0.0f; }));
+}
+
+TEST(PrerenderedTuneSoundTest, RefusesWhatIsNotATakesFileOfTheTune) {
+  auto song = CardTune();
+  ASSERT_TRUE(song);
+  belvo::formats::TakesFile other;
+  other.song = belvo::midi::SongFingerprint(*song) ^ 1;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "the tune's takes are not there (shorter than the 24-byte takes header); the tune is silent"},
+      {"another tune's", belvo::formats::WriteTakesFile(other), "the takes are another tune's; the tune is silent"},
+  };
+  for (const Case& c : cases) {
+    NoTuneSound why;
+    EXPECT_FALSE(PrerenderedTuneSound::Open(song, c.bytes, why)) << c.what;
+    EXPECT_EQ(why.problem, belvo::audio::SoundProblem::kNoTakes) << c.what;
+    EXPECT_EQ(why.line, c.line) << c.what;
+  }
+}
+
+}  // namespace
