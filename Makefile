@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 SETS ?= run
 TESTS ?= $(shell grep -qx 'BELVO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && echo ON || echo OFF)
 
-.PHONY: run test build deps assets windows preview package card fuzz clean
+.PHONY: run test build deps assets windows web preview package card fuzz clean
 
 deps:
 	@scripts/install-deps $(SETS)
@@ -53,6 +53,17 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
+# The card compiled to WebAssembly: build-web/src/belvo3-sim.js (+ .wasm),
+# the headless display under node. The libraries come from Debian's sources
+# (scripts/web-deps); the resources are checked by the host build's assetcheck.
+web: SETS = run web
+web: deps
+	scripts/web-deps
+	cmake --preset default -DBELVO_TESTS=$(TESTS) >/dev/null
+	cmake --build --preset default -j $(JOBS) --target assetcheck
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
 # A card of one's own from the folder CARD: build-card/NAME/ (see README).
 card: SETS = run windows preview
 card: build
@@ -66,4 +77,4 @@ fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS) 6
 
 clean:
-	rm -rf build build-asan build-windows build-fuzz build-card
+	rm -rf build build-asan build-windows build-fuzz build-card build-web

@@ -62,7 +62,10 @@ std::shared_ptr<SizedFace> SizedFace::Open(const FontFile& file, PixelHeight hei
   if (faces.size() >= kKeptFaces) std::erase_if(faces, [](const auto& entry) { return entry.second.use_count() == 1; });
 
   FT_Face face = nullptr;
-  if (FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) return nullptr;
+  const FT_Error opened = file.bytes != nullptr ? FT_New_Memory_Face(Library(), file.bytes,
+                                                                     static_cast<FT_Long>(file.size), file.index, &face)
+                                                : FT_New_Face(Library(), file.path.c_str(), file.index, &face);
+  if (opened != 0) return nullptr;
   if (!SetHeight(face, height)) {
     FT_Done_Face(face);
     return nullptr;

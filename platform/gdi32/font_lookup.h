@@ -1,4 +1,6 @@
-// Finding the font file for a requested face with fontconfig.
+// Finding the font file for a requested face: with fontconfig on the
+// desktop (font_lookup.cpp), among the faces built into the program on the
+// web (font_lookup_embedded.cpp); the build picks one.
 //
 // The requested family is taken only when fontconfig really has it (its
 // match carries that family name) and, for Cyrillic, when the match has the
@@ -8,6 +10,7 @@
 // one is taken.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace belvo::gdi {
@@ -16,6 +19,10 @@ struct FontFile {
   std::string path;  // empty: no font at all on this machine
   int index = 0;     // the face within the file
   std::string family;
+  // A face built into the program: its bytes, which stay put for the whole
+  // run; `path` then only names it.
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
 
   bool Found() const { return !path.empty(); }
 };

@@ -49,7 +49,7 @@ extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination,
   // Pixels outside the source bitmap are transparent; the rest are copied a
   // row at a time. Every byte is written once.
   const size_t row_bytes = static_cast<size_t>(width) * 4;
-  auto pixels = std::make_unique_for_overwrite<uint8_t[]>(row_bytes * height);
+  std::unique_ptr<uint8_t[]> pixels(new uint8_t[row_bytes * height]);  // left uninitialised: all written below
   const bool own_alpha = (blend->AlphaFormat & AC_SRC_ALPHA) != 0;
   // Wide enough for any source point.
   const int64_t first = std::clamp<int64_t>(-int64_t{from_x}, 0, width);

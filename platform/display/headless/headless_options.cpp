@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace belvo::headless {
 
@@ -29,6 +30,17 @@ std::optional<std::vector<int64_t>> NumberList(const std::string& text, char sep
   }
   if (values.size() != count) return std::nullopt;
   return values;
+}
+
+// A decimal number, whole, as std::from_chars reads one: no sign, space or
+// hexadecimal in front. (libc++ 14, the web build's, has from_chars for
+// integers only; no locale is ever set, so strtod reads a '.'.)
+bool DecimalNumber(const std::string& text, double& value) {
+  if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '.')) return false;
+  if (text.find_first_of("xXpP") != std::string::npos) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
 }
 
 }  // namespace
@@ -94,8 +106,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--scale") {
       // A desktop scaled by F: the card sees 96 dpi, the screen has F times its pixels.
       double factor = 0;
-      auto [rest, error] = std::from_chars(value.data(), value.data() + value.size(), factor);
-      if (error != std::errc() || rest != value.data() + value.size() || !(factor >= 1) || factor > 8)
+      if (!DecimalNumber(value, factor) || !(factor >= 1) || factor > 8)
         return fail("--scale takes a factor from 1 to 8, got '" + value + "'");
       d.scale = factor;
     } else if (name == "--until") {
