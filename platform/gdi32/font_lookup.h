@@ -5,7 +5,7 @@
 // The requested family is taken only when fontconfig really has it (its
 // match carries that family name) and, for Cyrillic, when the match has the
 // Russian alphabet. Otherwise a casual face that can stand in for a
-// handwritten one is tried, Klee One and then Comfortaa, and last whatever
+// handwritten one is tried, Comfortaa and then Klee One, and last whatever
 // fontconfig itself picks. Within a family the weight nearest the requested
 // one is taken.
 #pragma once

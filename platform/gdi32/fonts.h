@@ -55,7 +55,7 @@ PixelHeight HeightOf(const LogicalFont& request);
 
 std::unique_ptr<Font> MakeFont(const LogicalFont& request);
 
-// The stock font a new memory context starts with: Klee One, 16 pixels to the em.
+// The stock font a new memory context starts with: Comfortaa, 16 pixels to the em.
 HGDIOBJ DefaultFont();
 
 }  // namespace belvo::gdi
