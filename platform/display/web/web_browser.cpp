@@ -17,11 +17,15 @@ EM_JS(void, belvo_open_page, (), {
     page.events.push([ kind, x, y ]);
     if (page.wake) page.wake();
   };
-  canvas.addEventListener('pointerup', function(event) {
-    if (event.button == 0 || event.button == 2) heard(event.button == 0 ? 1 : 2, Math.floor(event.clientX), Math.floor(event.clientY));
-  });
-  canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
-  window.addEventListener('resize', function() { heard(3, 0, 0); });
+  canvas.addEventListener(
+      'pointerup', function(event) {
+        if (event.button == 0 || event.button == 2)
+          heard(event.button == 0 ? 1 : 2, Math.floor(event.clientX), Math.floor(event.clientY));
+      });
+  canvas.addEventListener(
+      'contextmenu', function(event) { event.preventDefault(); });
+  window.addEventListener(
+      'resize', function() { heard(3, 0, 0); });
 });
 
 EM_JS(int, belvo_page_width, (), { return window.innerWidth; });
@@ -52,7 +56,7 @@ EM_ASYNC_JS(void, belvo_sleep_until_event, (int timeout), {
   await new Promise(function(resolve) {
     var timer = timeout >= 0 ? setTimeout(resolve, timeout) : null;
     page.wake = function() {
-      if (timer !== null) clearTimeout(timer);
+      if (timer != = null) clearTimeout(timer);
       resolve();
     };
   });

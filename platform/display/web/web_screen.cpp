@@ -68,10 +68,9 @@ RECT WebScreen::Composite(const WindowList<WebWindow>& windows) {
     const RECT part = Intersect(window->Covered(), region);
     if (Empty(part)) continue;
     for (int y = part.top; y < part.bottom; ++y) {
-      const uint8_t* source =
-          &window->pixels[(static_cast<size_t>(y - window->rect.top) * window->picture_width +
-                           (part.left - window->rect.left)) *
-                          4];
+      const uint8_t* source = &window->pixels[(static_cast<size_t>(y - window->rect.top) * window->picture_width +
+                                               (part.left - window->rect.left)) *
+                                              4];
       uint8_t* out = &rgba_[(static_cast<size_t>(y) * width_ + part.left) * 4];
       for (int x = part.left; x < part.right; ++x, source += 4, out += 4) {
         const int alpha = Scale(source[3], window->constant_alpha);
