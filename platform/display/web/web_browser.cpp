@@ -3,7 +3,9 @@
 #include <emscripten.h>
 
 // The page's state lives on Module.belvoPage: the canvas, its 2D context,
-// the events heard and the resolver of a sleep in progress.
+// the events heard and the resolver of a sleep in progress. The bodies are
+// JavaScript, which clang-format would take for C++.
+// clang-format off
 
 EM_JS(void, belvo_open_page, (), {
   var page = Module.belvoPage = {events : [], wake : null};
@@ -17,15 +19,12 @@ EM_JS(void, belvo_open_page, (), {
     page.events.push([ kind, x, y ]);
     if (page.wake) page.wake();
   };
-  canvas.addEventListener(
-      'pointerup', function(event) {
-        if (event.button == 0 || event.button == 2)
-          heard(event.button == 0 ? 1 : 2, Math.floor(event.clientX), Math.floor(event.clientY));
-      });
-  canvas.addEventListener(
-      'contextmenu', function(event) { event.preventDefault(); });
-  window.addEventListener(
-      'resize', function() { heard(3, 0, 0); });
+  canvas.addEventListener('pointerup', function(event) {
+    if (event.button == 0 || event.button == 2)
+      heard(event.button == 0 ? 1 : 2, Math.floor(event.clientX), Math.floor(event.clientY));
+  });
+  canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+  window.addEventListener('resize', function() { heard(3, 0, 0); });
 });
 
 EM_JS(int, belvo_page_width, (), { return window.innerWidth; });
@@ -56,12 +55,14 @@ EM_ASYNC_JS(void, belvo_sleep_until_event, (int timeout), {
   await new Promise(function(resolve) {
     var timer = timeout >= 0 ? setTimeout(resolve, timeout) : null;
     page.wake = function() {
-      if (timer != = null) clearTimeout(timer);
+      if (timer !== null) clearTimeout(timer);
       resolve();
     };
   });
   page.wake = null;
 });
+
+// clang-format on
 
 namespace belvo::web {
 
