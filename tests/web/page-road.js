@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Opens belvo-card.html from file:// in headless chromium, opens the sealed
 // card, and shoots the page on the card's first road: the heart resting,
-// then the bubble with the first text after a click on the heart.
+// then the bubble with the first text after a click on the heart; a second
+// tab opened meanwhile says the card is open elsewhere and shows no card.
 //   tests/web/page-road.js [PAGE [SHOT_DIR]]
 // Defaults: build-web/belvo-card.html and /tmp. Needs `npm ci` here once
 // (puppeteer-core) and /usr/bin/chromium (scripts/install-deps webtest).
@@ -60,8 +61,20 @@ function shownRect() {
     const bubble = await page.evaluate(shownRect);
     await page.screenshot({path: path.join(shots, 'page-bubble.png')});
     console.log('page-road: after the click the card shows', JSON.stringify(bubble));
+    const second = await browser.newPage();
+    await second.setViewport({width: 1280, height: 1024});
+    second.on('pageerror', (error) => errors.push('second tab: ' + String(error)));
+    await second.goto('file://' + page_file);
+    await second.click('#sealed');
+    await sleep(1000);
+    const elsewhere = await second.$eval('#elsewhere', (line) => getComputedStyle(line).display !== 'none');
+    const second_shows = await second.evaluate(shownRect);
+    await second.screenshot({path: path.join(shots, 'page-second-tab.png')});
+    console.log('page-road: the second tab says the card is open elsewhere:', elsewhere, '; shows', JSON.stringify(second_shows));
+    if (!elsewhere || second_shows) throw new Error('the second tab runs a second card');
     if (errors.length > 0) throw new Error('the page reported: ' + errors.join('; '));
-    console.log('page-road: shots in', path.join(shots, 'page-heart.png'), 'and', path.join(shots, 'page-bubble.png'));
+    console.log('page-road: shots in', path.join(shots, 'page-heart.png'), path.join(shots, 'page-bubble.png'), 'and',
+                path.join(shots, 'page-second-tab.png'));
   } finally {
     await browser.close();
   }

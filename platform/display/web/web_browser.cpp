@@ -62,6 +62,23 @@ EM_ASYNC_JS(void, belvo_sleep_until_event, (int timeout), {
   page.wake = null;
 });
 
+EM_ASYNC_JS(int, belvo_claim_across_tabs, (const char* name), {
+  if (!navigator.locks) return 1;
+  var held = Module.belvoLocks = Module.belvoLocks || {};
+  var lockName = UTF8ToString(name);
+  if (held[lockName]) return 1;
+  var claimed = await new Promise(function(resolve) {
+    navigator.locks.request(lockName, {ifAvailable : true}, function(lock) {
+      resolve(lock !== null);
+      // The lock is held while the callback's promise is pending: for the page's life.
+      return lock !== null ? new Promise(function() {}) : null;
+    }).catch(function() { resolve(true); });
+  });
+  if (claimed) held[lockName] = true;
+  else if (Module.belvoOpenElsewhere) Module.belvoOpenElsewhere();
+  return claimed ? 1 : 0;
+});
+
 // clang-format on
 
 namespace belvo::web {
@@ -82,5 +99,7 @@ PageEvent TakeEvent() {
 }
 
 void SleepUntilEvent(int timeout_ms) { belvo_sleep_until_event(timeout_ms); }
+
+bool ClaimAcrossTabs(const char* name) { return belvo_claim_across_tabs(name) != 0; }
 
 }  // namespace belvo::web

@@ -32,4 +32,10 @@ PageEvent TakeEvent();
 // kept while the browser runs.
 void SleepUntilEvent(int timeout_ms);
 
+// Takes the browser's Web Lock `name` for this page's life, when no other
+// tab of the page holds it; true when this page holds it (a browser
+// without Web Locks: always). When another tab holds it, the page is told
+// (Module.belvoOpenElsewhere) and it is false.
+bool ClaimAcrossTabs(const char* name);
+
 }  // namespace belvo::web

@@ -27,7 +27,7 @@ body { background: linear-gradient(rgb(74, 38, 72), rgb(144, 78, 116)); font-fam
   border-radius: 0.6em; background: rgb(250, 236, 240); color: rgb(150, 30, 60); font-size: 28px;
   cursor: pointer; user-select: none; box-shadow: 0 0.3em 1.2em rgba(0, 0, 0, 0.35); }
 #elsewhere { position: fixed; left: 50%; top: 50%; transform: translate(-50%, -50%); color: rgb(250, 236, 240);
-  font-size: 20px; display: none; }
+  font-size: 20px; display: none; z-index: 1; }
 </style>
 </head>
 <body>
@@ -52,6 +52,8 @@ var Module = {
   },
 };
 belvoReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
+// The card is open in another tab (its named mutex, a Web Lock, is held there).
+Module.belvoOpenElsewhere = () => { document.getElementById('elsewhere').style.display = 'block'; };
 </script>
 <script>
 ${card}
