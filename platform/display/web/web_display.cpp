@@ -61,6 +61,11 @@ void WebDisplay::Wait(int64_t deadline_ms) {
   DeliverEvents();
 }
 
+int WebDisplay::ExitStatus(int card_status) {
+  Draw();
+  return card_status;
+}
+
 bool WebDisplay::DeliverEvents() {
   bool delivered = false;
   for (PageEvent event = TakeEvent(); event.kind != PageEvent::kNone; event = TakeEvent()) {

@@ -32,6 +32,9 @@ class WebDisplay final : public RealClockDisplay {
   // Nothing: without threads nothing can call it while the card waits, and
   // whatever the browser delivers ends the sleep itself.
   void Wake() override {}
+  // The card has ended: what its last moments changed (its windows gone) is
+  // drawn, since no wait will come to draw it.
+  int ExitStatus(int card_status) override;
 
  private:
   // Delivers every event the page heard; true when there was one.
