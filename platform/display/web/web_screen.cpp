@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "display/common/premultiplied_over.h"
+
 namespace belvo::web {
 namespace {
-
-int Scale(int value, int alpha) { return (value * alpha + 127) / 255; }
 
 // The page's background at row `y` of `height`: a rose evening, lighter
 // toward the bottom. The page's CSS draws the same before the card starts.
@@ -31,7 +31,7 @@ int WebWindow::AlphaAt(int x, int y) const {
   const int row = y - rect.top;
   if (column < 0 || row < 0 || column >= picture_width || row >= picture_height) return 0;
   if (x >= rect.right || y >= rect.bottom) return 0;
-  return Scale(pixels[(static_cast<size_t>(row) * picture_width + column) * 4 + 3], constant_alpha);
+  return ScaleByAlpha(pixels[(static_cast<size_t>(row) * picture_width + column) * 4 + 3], constant_alpha);
 }
 
 RECT WebWindow::Covered() const {
@@ -72,13 +72,8 @@ RECT WebScreen::Composite(const WindowList<WebWindow>& windows) {
                                                (part.left - window->rect.left)) *
                                               4];
       uint8_t* out = &rgba_[(static_cast<size_t>(y) * width_ + part.left) * 4];
-      for (int x = part.left; x < part.right; ++x, source += 4, out += 4) {
-        const int alpha = Scale(source[3], window->constant_alpha);
-        if (alpha == 0) continue;
-        // Premultiplied BGRA over the screen's RGBA.
-        for (int c = 0; c < 3; ++c)
-          out[c] = static_cast<uint8_t>(Scale(source[2 - c], window->constant_alpha) + Scale(out[c], 255 - alpha));
-      }
+      for (int x = part.left; x < part.right; ++x, source += 4, out += 4)
+        BlendPremultipliedOver(out, source, window->constant_alpha);
     }
   }
   return region;
