@@ -6,7 +6,9 @@
 //   tests/web/page-road.js [PAGE [SHOT_DIR]]
 // Defaults: build-web/belvo-card.html and /tmp. Needs `npm ci` here once
 // (puppeteer-core) and /usr/bin/chromium (scripts/install-deps webtest).
-// Exit status 1 when the page reports an error or the card shows nothing.
+// Exit status 1 when the page reports an error, the heart is not where it
+// rests, the page is drawn while the heart rests, no bubble comes, or the
+// second tab runs a card.
 'use strict';
 const path = require('path');
 const puppeteer = require('puppeteer-core');
@@ -49,6 +51,15 @@ function shownRect() {
     page.on('console', (message) => {
       if (message.type() === 'error') errors.push(message.text());
     });
+    // Counts what is put on the canvas: nothing is to be drawn while nothing changes.
+    await page.evaluateOnNewDocument(() => {
+      window.belvoPuts = 0;
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+        ++window.belvoPuts;
+        return put.apply(this, args);
+      };
+    });
     await page.goto('file://' + page_file);
     await page.click('#sealed');
     await sleep(3000);
@@ -56,11 +67,21 @@ function shownRect() {
     await page.screenshot({path: path.join(shots, 'page-heart.png')});
     console.log('page-road: the heart shows at', JSON.stringify(heart));
     if (!heart) throw new Error('the card shows nothing 3 s after the sealed card was opened');
+    // It rests on the bottom of the page, in the middle.
+    const middle = (heart.left + heart.right) / 2;
+    if (Math.abs(middle - 640) > 2 || heart.bottom > 1024 || heart.bottom < 1024 - 32)
+      throw new Error('the heart does not rest at the bottom centre of the page');
+    const puts_landed = await page.evaluate(() => window.belvoPuts);
+    await sleep(1000);
+    const puts_resting = await page.evaluate(() => window.belvoPuts) - puts_landed;
+    console.log('page-road: drawings while the heart rests for 1 s:', puts_resting);
+    if (puts_resting !== 0) throw new Error('the page is drawn while nothing changes');
     await page.mouse.click(Math.floor((heart.left + heart.right) / 2), Math.floor((heart.top + heart.bottom) / 2));
     await sleep(600);
     const bubble = await page.evaluate(shownRect);
     await page.screenshot({path: path.join(shots, 'page-bubble.png')});
     console.log('page-road: after the click the card shows', JSON.stringify(bubble));
+    if (!bubble || bubble.top > heart.top - 100) throw new Error('no bubble above the heart after the click');
     const second = await browser.newPage();
     await second.setViewport({width: 1280, height: 1024});
     second.on('pageerror', (error) => errors.push('second tab: ' + String(error)));
