@@ -25,20 +25,6 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
-int WebWindow::AlphaAt(int x, int y) const {
-  if (!shown) return 0;
-  const int column = x - rect.left;
-  const int row = y - rect.top;
-  if (column < 0 || row < 0 || column >= picture_width || row >= picture_height) return 0;
-  if (x >= rect.right || y >= rect.bottom) return 0;
-  return ScaleByAlpha(pixels[(static_cast<size_t>(row) * picture_width + column) * 4 + 3], constant_alpha);
-}
-
-RECT WebWindow::Covered() const {
-  if (!shown || pixels.empty()) return RECT{};
-  return Intersect(rect, RECT{rect.left, rect.top, rect.left + picture_width, rect.top + picture_height});
-}
-
 void WebScreen::Resize(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
