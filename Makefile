@@ -54,7 +54,8 @@ windows: deps
 	cmake --build --preset windows -j $(JOBS)
 
 # The card compiled to WebAssembly: build-web/src/belvo3-sim.js (+ .wasm),
-# the headless display under node. The libraries come from Debian's sources
+# the headless display under node, and the page build-web/belvo-card.html,
+# one file for a browser. The libraries come from Debian's sources
 # (scripts/web-deps); the resources are checked by the host build's assetcheck.
 web: SETS = run web
 web: deps

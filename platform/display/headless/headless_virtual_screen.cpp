@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "display/common/premultiplied_over.h"
+
 namespace belvo::headless {
-namespace {
-
-int Scale(int value, int alpha) { return (value * alpha + 127) / 255; }
-
-}  // namespace
 
 VirtualScreen::VirtualScreen(int width, int height) : width_(width), height_(height) {}
 
@@ -24,7 +21,7 @@ int VirtualScreen::AlphaAt(const ScreenWindow& window, int x, int y) {
   if (column < 0 || row < 0 || column >= window.picture_width || row >= window.picture_height) return 0;
   if (x >= window.rect.right || y >= window.rect.bottom) return 0;
   uint8_t alpha = window.pixels[(static_cast<size_t>(row) * window.picture_width + column) * 4 + 3];
-  return Scale(alpha, window.constant_alpha);
+  return ScaleByAlpha(alpha, window.constant_alpha);
 }
 
 const ScreenWindow* VirtualScreen::WindowAt(int x, int y) const {
@@ -92,14 +89,7 @@ std::vector<uint8_t> VirtualScreen::Composite(const RECT& work, const RECT& regi
         int x = window.rect.left + column;
         if (x < left || x >= left + width || x >= window.rect.right) continue;
         const uint8_t* p = &window.pixels[(static_cast<size_t>(row) * window.picture_width + column) * 4];
-        int alpha = Scale(p[3], window.constant_alpha);
-        if (alpha == 0) continue;
-        uint8_t* out = &rgb[(static_cast<size_t>(y - top) * width + (x - left)) * 3];
-        // Premultiplied source over the screen: colour bytes are blue, green, red.
-        for (int c = 0; c < 3; ++c) {
-          int source = Scale(p[2 - c], window.constant_alpha);
-          out[c] = static_cast<uint8_t>(source + Scale(out[c], 255 - alpha));
-        }
+        BlendPremultipliedOver(&rgb[(static_cast<size_t>(y - top) * width + (x - left)) * 3], p, window.constant_alpha);
       }
     }
   }

@@ -1,0 +1,105 @@
+#include "display/web/web_browser.h"
+
+#include <emscripten.h>
+
+// The page's state lives on Module.belvoPage: the canvas, its 2D context,
+// the events heard and the resolver of a sleep in progress. The bodies are
+// JavaScript, which clang-format would take for C++.
+// clang-format off
+
+EM_JS(void, belvo_open_page, (), {
+  var page = Module.belvoPage = {events : [], wake : null};
+  var canvas = document.createElement('canvas');
+  canvas.id = 'belvo-screen';
+  canvas.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;display:block';
+  document.body.appendChild(canvas);
+  page.canvas = canvas;
+  page.context = canvas.getContext('2d');
+  var heard = function(kind, x, y) {
+    page.events.push([ kind, x, y ]);
+    if (page.wake) page.wake();
+  };
+  canvas.addEventListener('pointerup', function(event) {
+    if (event.button == 0 || event.button == 2)
+      heard(event.button == 0 ? 1 : 2, Math.floor(event.clientX), Math.floor(event.clientY));
+  });
+  canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+  window.addEventListener('resize', function() { heard(3, 0, 0); });
+});
+
+EM_JS(int, belvo_page_width, (), { return window.innerWidth; });
+EM_JS(int, belvo_page_height, (), { return window.innerHeight; });
+
+EM_JS(void, belvo_size_canvas, (int width, int height), {
+  var canvas = Module.belvoPage.canvas;
+  canvas.width = width;
+  canvas.height = height;
+});
+
+EM_JS(void, belvo_put_region, (const uint8_t* rgba, int stride, int rows, int left, int top, int width, int height), {
+  var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, stride * rows * 4);
+  Module.belvoPage.context.putImageData(new ImageData(pixels, stride, rows), 0, 0, left, top, width, height);
+});
+
+EM_JS(int, belvo_take_event, (int* x, int* y), {
+  var event = Module.belvoPage.events.shift();
+  if (!event) return 0;
+  HEAP32[x >> 2] = event[1];
+  HEAP32[y >> 2] = event[2];
+  return event[0];
+});
+
+EM_ASYNC_JS(void, belvo_sleep_until_event, (int timeout), {
+  var page = Module.belvoPage;
+  if (page.events.length > 0) return;
+  await new Promise(function(resolve) {
+    var timer = timeout >= 0 ? setTimeout(resolve, timeout) : null;
+    page.wake = function() {
+      if (timer !== null) clearTimeout(timer);
+      resolve();
+    };
+  });
+  page.wake = null;
+});
+
+EM_ASYNC_JS(int, belvo_claim_across_tabs, (const char* name), {
+  if (!navigator.locks) return 1;
+  var held = Module.belvoLocks = Module.belvoLocks || {};
+  var lockName = UTF8ToString(name);
+  if (held[lockName]) return 1;
+  var claimed = await new Promise(function(resolve) {
+    navigator.locks.request(lockName, {ifAvailable : true}, function(lock) {
+      resolve(lock !== null);
+      // The lock is held while the callback's promise is pending: for the page's life.
+      return lock !== null ? new Promise(function() {}) : null;
+    }).catch(function() { resolve(true); });
+  });
+  if (claimed) held[lockName] = true;
+  else if (Module.belvoOpenElsewhere) Module.belvoOpenElsewhere();
+  return claimed ? 1 : 0;
+});
+
+// clang-format on
+
+namespace belvo::web {
+
+void OpenPage() { belvo_open_page(); }
+int PageWidth() { return belvo_page_width(); }
+int PageHeight() { return belvo_page_height(); }
+void SizeCanvas(int width, int height) { belvo_size_canvas(width, height); }
+
+void PutRegion(const uint8_t* rgba, int stride_pixels, int rows, int left, int top, int width, int height) {
+  belvo_put_region(rgba, stride_pixels, rows, left, top, width, height);
+}
+
+PageEvent TakeEvent() {
+  PageEvent event;
+  event.kind = static_cast<PageEvent::Kind>(belvo_take_event(&event.x, &event.y));
+  return event;
+}
+
+void SleepUntilEvent(int timeout_ms) { belvo_sleep_until_event(timeout_ms); }
+
+bool ClaimAcrossTabs(const char* name) { return belvo_claim_across_tabs(name) != 0; }
+
+}  // namespace belvo::web

@@ -1,0 +1,41 @@
+// The browser under the web display, reached through JavaScript (EM_JS):
+// the page's canvas, its size, the clicks and resizes it heard, and a sleep
+// on the browser's event loop that an arriving event ends early.
+#pragma once
+
+#include <cstdint>
+
+namespace belvo::web {
+
+// What the page heard, oldest first.
+struct PageEvent {
+  enum Kind { kNone = 0, kLeftUp = 1, kRightUp = 2, kResize = 3 } kind = kNone;
+  int x = 0;  // CSS pixels from the page's top-left corner
+  int y = 0;
+};
+
+// Puts the full-window canvas on the page and starts listening for
+// pointerup (left and right buttons) and resize.
+void OpenPage();
+// The browser window's inner size in CSS pixels.
+int PageWidth();
+int PageHeight();
+// Sizes the canvas to `width` x `height` pixels.
+void SizeCanvas(int width, int height);
+// Copies the region (left, top, width, height) of `rgba` (4 bytes a pixel,
+// `stride_pixels` a row, starting at the page's top-left) to the canvas.
+void PutRegion(const uint8_t* rgba, int stride_pixels, int rows, int left, int top, int width, int height);
+// The oldest event not taken yet; kNone when there is none.
+PageEvent TakeEvent();
+// Gives the browser its event loop until an event arrives or `timeout_ms`
+// has passed (never, when negative). Through ASYNCIFY: the card's stack is
+// kept while the browser runs.
+void SleepUntilEvent(int timeout_ms);
+
+// Takes the browser's Web Lock `name` for this page's life, when no other
+// tab of the page holds it; true when this page holds it (a browser
+// without Web Locks: always). When another tab holds it, the page is told
+// (Module.belvoOpenElsewhere) and it is false.
+bool ClaimAcrossTabs(const char* name);
+
+}  // namespace belvo::web
