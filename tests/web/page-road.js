@@ -10,13 +10,31 @@
 // rests, the page is drawn while the heart rests, no bubble comes, or the
 // second tab runs a card.
 'use strict';
+const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 const root = path.resolve(__dirname, '../..');
 const page_file = path.resolve(process.argv[2] || path.join(root, 'build-web/belvo-card.html'));
 const shots = path.resolve(process.argv[3] || '/tmp');
+fs.mkdirSync(shots, {recursive: true});
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Looks at `probe()` every 50 ms until `done(value)` holds; the last value,
+// or null once `within_ms` have passed without it.
+async function waitFor(probe, done, within_ms) {
+  const deadline = Date.now() + within_ms;
+  for (;;) {
+    const value = await probe();
+    if (done(value)) return value;
+    if (Date.now() >= deadline) return null;
+    await sleep(50);
+  }
+}
+
+// Resting: the heart's middle on the page's middle, its bottom on the page's bottom.
+const rests = (heart) => heart && Math.abs((heart.left + heart.right) / 2 - 640) <= 2 && heart.bottom <= 1024 &&
+                         heart.bottom >= 1024 - 32;
 
 // The rectangle of what the card's windows show on the canvas: the pixels
 // that differ from their row's first pixel (the background only changes
@@ -62,33 +80,37 @@ function shownRect() {
     });
     await page.goto('file://' + page_file);
     await page.click('#sealed');
-    await sleep(3000);
-    const heart = await page.evaluate(shownRect);
+    // The heart waits 2 s in the middle, then drops onto the bottom in about 0.7 s.
+    const opened = Date.now();
+    const heart = await waitFor(() => page.evaluate(shownRect), rests, 10000);
     await page.screenshot({path: path.join(shots, 'page-heart.png')});
-    console.log('page-road: the heart shows at', JSON.stringify(heart));
-    if (!heart) throw new Error('the card shows nothing 3 s after the sealed card was opened');
-    // It rests on the bottom of the page, in the middle.
-    const middle = (heart.left + heart.right) / 2;
-    if (Math.abs(middle - 640) > 2 || heart.bottom > 1024 || heart.bottom < 1024 - 32)
-      throw new Error('the heart does not rest at the bottom centre of the page');
+    console.log('page-road: the heart shows at', JSON.stringify(heart), 'after', Date.now() - opened, 'ms');
+    if (!heart) throw new Error('the heart does not rest at the bottom centre of the page within 10 s');
+    // The next beat is more than 3 s away once it has landed.
     const puts_landed = await page.evaluate(() => window.belvoPuts);
     await sleep(1000);
     const puts_resting = await page.evaluate(() => window.belvoPuts) - puts_landed;
     console.log('page-road: drawings while the heart rests for 1 s:', puts_resting);
     if (puts_resting !== 0) throw new Error('the page is drawn while nothing changes');
     await page.mouse.click(Math.floor((heart.left + heart.right) / 2), Math.floor((heart.top + heart.bottom) / 2));
-    await sleep(600);
-    const bubble = await page.evaluate(shownRect);
+    const clicked = Date.now();
+    // The bubble's trail shows 100 ms after the click, its body grows in 380 ms.
+    const grows = await waitFor(() => page.evaluate(shownRect), (shown) => shown && shown.left < heart.left, 3000);
+    const grown_after = Date.now() - clicked;
+    const bubble = await waitFor(() => page.evaluate(shownRect), (shown) => shown && shown.top < heart.top - 100, 3000);
+    await sleep(200);  // the text comes with the last step
     await page.screenshot({path: path.join(shots, 'page-bubble.png')});
-    console.log('page-road: after the click the card shows', JSON.stringify(bubble));
-    if (!bubble || bubble.top > heart.top - 100) throw new Error('no bubble above the heart after the click');
+    console.log('page-road: after the click the card shows', JSON.stringify(bubble), '; it began to grow after',
+                grown_after, 'ms');
+    if (!grows || !bubble) throw new Error('no bubble above the heart within 3 s of the click');
     const second = await browser.newPage();
     await second.setViewport({width: 1280, height: 1024});
     second.on('pageerror', (error) => errors.push('second tab: ' + String(error)));
     await second.goto('file://' + page_file);
     await second.click('#sealed');
-    await sleep(1000);
-    const elsewhere = await second.$eval('#elsewhere', (line) => getComputedStyle(line).display !== 'none');
+    const elsewhere = await waitFor(() => second.$eval('#elsewhere', (line) => getComputedStyle(line).display !== 'none'),
+                                    (shown) => shown, 10000);
+    await sleep(500);  // a card that ran anyway would show by now
     const second_shows = await second.evaluate(shownRect);
     await second.screenshot({path: path.join(shots, 'page-second-tab.png')});
     console.log('page-road: the second tab says the card is open elsewhere:', elsewhere, '; shows', JSON.stringify(second_shows));
