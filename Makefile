@@ -56,12 +56,13 @@ windows: deps
 # The card compiled to WebAssembly: build-web/src/belvo3-sim.js (+ .wasm),
 # the headless display under node, and the page build-web/belvo-card.html,
 # one file for a browser. The libraries come from Debian's sources
-# (scripts/web-deps); the resources are checked by the host build's assetcheck.
+# (scripts/web-deps); the resources are checked by the host build's assetcheck,
+# and the tune's takes rendered by its taketool.
 web: SETS = run web
 web: deps
 	scripts/web-deps
 	cmake --preset default -DBELVO_TESTS=$(TESTS) >/dev/null
-	cmake --build --preset default -j $(JOBS) --target assetcheck
+	cmake --build --preset default -j $(JOBS) --target assetcheck taketool
 	cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
 
