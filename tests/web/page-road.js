@@ -82,7 +82,14 @@ function shownRect() {
     await page.click('#sealed');
     // The heart waits 2 s in the middle, then drops onto the bottom in about 0.7 s.
     const opened = Date.now();
-    const heart = await waitFor(() => page.evaluate(shownRect), rests, 10000);
+    // At rest once two looks 50 ms apart agree: the drop moves it every 30 ms.
+    let before = null;
+    const still = (heart) => {
+      const same = rests(heart) && JSON.stringify(heart) === JSON.stringify(before);
+      before = heart;
+      return same;
+    };
+    const heart = await waitFor(() => page.evaluate(shownRect), still, 10000);
     await page.screenshot({path: path.join(shots, 'page-heart.png')});
     console.log('page-road: the heart shows at', JSON.stringify(heart), 'after', Date.now() - opened, 'ms');
     if (!heart) throw new Error('the heart does not rest at the bottom centre of the page within 10 s');
