@@ -9,7 +9,6 @@
 #include "user32/desktop_events.h"
 
 namespace belvo::web {
-
 namespace {
 
 // How long the virtual clock races on before the browser runs a moment.
@@ -125,10 +124,6 @@ void WebDisplay::Draw() {
   PutRegion(screen_.rgba(), screen_.width(), screen_.height(), region.left, region.top, region.right - region.left,
             region.bottom - region.top);
 }
-
-}  // namespace belvo::web
-
-namespace belvo::web {
 
 void WebDisplay::WaitOnVirtualClock(int64_t deadline_ms) {
   if (stopped_) {
