@@ -48,6 +48,7 @@ async function waitFor(probe, done, within_ms) {
 // or SIGHUP. Fails with the message of what `body` throws.
 async function withBrowser(name, {width, height, deadline_ms}, body) {
   need(name, [['/usr/bin/chromium', 'scripts/install-deps webtest']]);
+  const driver = puppeteer(name);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `${name}-profile.`));
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
                 '--disable-sync', `--window-size=${width},${height}`];
@@ -65,7 +66,7 @@ async function withBrowser(name, {width, height, deadline_ms}, body) {
   const deadline = setTimeout(() => abandon(`not done within ${deadline_ms / 1000} s`), deadline_ms);
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => abandon(`ended by ${signal}`));
   try {
-    browser = await puppeteer(name).launch({
+    browser = await driver.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
       userDataDir: profile,

@@ -24,8 +24,8 @@ const png = require('./png-compare');
 const name = 'page-matches-sim';
 const page_file = path.resolve(process.argv[2] || path.join(root, 'build-web/belvo-card.html'));
 const native = path.resolve(process.argv[3] || path.join(root, 'build/src/belvo3-sim'));
-const work = path.resolve(process.argv[4] || fs.mkdtempSync(path.join(os.tmpdir(), `${name}.`)));
 need(name, [[page_file, 'make web'], [native, 'make build']]);
+const work = path.resolve(process.argv[4] || fs.mkdtempSync(path.join(os.tmpdir(), `${name}.`)));
 fs.mkdirSync(work, {recursive: true});
 
 const screen = {width: 1920, height: 1040};
