@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 SETS ?= run
 TESTS ?= $(shell grep -qx 'BELVO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && echo ON || echo OFF)
 
-.PHONY: run test build deps assets windows web preview package card fuzz clean
+.PHONY: run test build deps assets windows web web-build preview package card fuzz clean
 
 deps:
 	@scripts/install-deps $(SETS)
@@ -33,9 +33,11 @@ preview: SETS = run preview
 preview: build
 	@scripts/preview
 
-test: SETS = run test windows
+# Every test, the web build's among them (label web): the page and
+# belvo3-sim.js are made first, and puppeteer-core put in tests/web.
+test: SETS = run test windows web webtest
 test: TESTS = ON
-test: build
+test: build web-build tests/web/node_modules/.package-lock.json
 	ctest --preset default -j $(JOBS)
 
 # The Debian package of the install tree: build/belvo3_VERSION_ARCH.deb and
@@ -59,12 +61,21 @@ windows: deps
 # (scripts/web-deps); the resources are checked by the host build's assetcheck,
 # and the tune's takes rendered by its taketool.
 web: SETS = run web
-web: deps
+web: deps web-build
+
+# The web build's steps, for make web and make test.
+web-build: deps
 	scripts/web-deps
 	cmake --preset default -DBELVO_TESTS=$(TESTS) >/dev/null
 	cmake --build --preset default -j $(JOBS) --target assetcheck taketool
 	cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
+
+# puppeteer-core for the page's tests (tests/web/package.json), again when
+# the lock file is newer than what npm ci last put there.
+tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+	touch $@
 
 # A card of one's own from the folder CARD: build-card/NAME/ (see README).
 card: SETS = run windows preview

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "display/headless/headless_options.h"
-#include "display/headless/headless_script.h"
+#include "display/common/scripted_actions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace belvo::headless;
   std::string text(reinterpret_cast<const char*>(data), size);
-  ParsedScript script = ParseScript(text);
+  belvo::ParsedScript script = belvo::ParseScript(text);
   if (script.error) {
-    std::string shown = Printable(script.error->message) + Printable(script.error->text);
+    std::string shown = belvo::Printable(script.error->message) + belvo::Printable(script.error->text);
     for (unsigned char c : shown)
       if (c < 0x20 || c > 0x7E) __builtin_trap();  // what reaches the terminal is printable
   }

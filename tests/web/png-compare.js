@@ -4,6 +4,7 @@
 // pixels differ; exits 1 when a channel differs by more than TOLERANCE
 // (default 2), or the sizes differ, 2 when a file is no PNG this reads.
 //   png-compare.js A.png B.png [TOLERANCE]
+// As a module (page-matches-sim.js): decode, opaqueRgb, topLeft, compare.
 'use strict';
 const fs = require('fs');
 const zlib = require('zlib');
@@ -58,6 +59,56 @@ function decode(path) {
   return {width, height, channels, pixels};
 }
 
+// The colours of an RGB or RGBA picture as RGB; null when an RGBA one is
+// not opaque everywhere (a browser's canvas is, over its background).
+function opaqueRgb(picture) {
+  if (picture.channels === 3) return picture;
+  if (picture.channels !== 4) return null;
+  const count = picture.width * picture.height;
+  const pixels = Buffer.alloc(count * 3);
+  for (let p = 0; p < count; ++p) {
+    if (picture.pixels[p * 4 + 3] !== 255) return null;
+    picture.pixels.copy(pixels, p * 3, p * 4, p * 4 + 3);
+  }
+  return {width: picture.width, height: picture.height, channels: 3, pixels};
+}
+
+// The top-left `width` x `height` of a picture (a screen that was larger).
+function topLeft(picture, width, height) {
+  const {channels} = picture;
+  const pixels = Buffer.alloc(width * height * channels);
+  for (let y = 0; y < height; ++y) {
+    picture.pixels.copy(pixels, y * width * channels, y * picture.width * channels,
+                        (y * picture.width + width) * channels);
+  }
+  return {width, height, channels, pixels};
+}
+
+// The largest difference of a channel and how many pixels differ, or null
+// when the pictures are not of one size and kind.
+function compare(a, b) {
+  if (a.width !== b.width || a.height !== b.height || a.channels !== b.channels) return null;
+  let largest = 0, differing = 0;
+  for (let p = 0; p < a.width * a.height; ++p) {
+    let pixel = 0;
+    for (let c = 0; c < a.channels; ++c) {
+      pixel = Math.max(pixel, Math.abs(a.pixels[p * a.channels + c] - b.pixels[p * a.channels + c]));
+    }
+    if (pixel > 0) ++differing;
+    largest = Math.max(largest, pixel);
+  }
+  return {largest, differing};
+}
+
+// What compare found, in words.
+function describe(a, difference) {
+  if (difference.largest === 0) return `identical (${a.width}x${a.height})`;
+  return `largest difference ${difference.largest} in a channel, ${difference.differing} pixels differ (${a.width}x${a.height})`;
+}
+
+module.exports = {decode, opaqueRgb, topLeft, compare, describe};
+if (require.main !== module) return;
+
 const [pathA, pathB, toleranceText] = process.argv.slice(2);
 if (!pathA || !pathB) {
   console.error('usage: png-compare.js A.png B.png [TOLERANCE]');
@@ -72,22 +123,10 @@ try {
   console.log(error.message);
   process.exit(2);
 }
-if (a.width !== b.width || a.height !== b.height || a.channels !== b.channels) {
+const difference = compare(a, b);
+if (!difference) {
   console.log(`different pictures: ${a.width}x${a.height}x${a.channels} against ${b.width}x${b.height}x${b.channels}`);
   process.exit(1);
 }
-let largest = 0, differing = 0;
-for (let p = 0; p < a.width * a.height; ++p) {
-  let pixel = 0;
-  for (let c = 0; c < a.channels; ++c) {
-    pixel = Math.max(pixel, Math.abs(a.pixels[p * a.channels + c] - b.pixels[p * a.channels + c]));
-  }
-  if (pixel > 0) ++differing;
-  largest = Math.max(largest, pixel);
-}
-if (largest === 0) {
-  console.log(`identical (${a.width}x${a.height})`);
-} else {
-  console.log(`largest difference ${largest} in a channel, ${differing} pixels differ (${a.width}x${a.height})`);
-}
-process.exit(largest > tolerance ? 1 : 0);
+console.log(describe(a, difference));
+process.exit(difference.largest > tolerance ? 1 : 0);

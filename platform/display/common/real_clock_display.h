@@ -17,8 +17,9 @@ namespace belvo {
 
 class RealClockDisplay : public DisplayBackend {
  public:
-  // Milliseconds since the display was made.
-  int64_t NowMs() final;
+  // Milliseconds since the display was made. A display may keep a clock of
+  // its own instead for a run (the page's test mode keeps a virtual one).
+  int64_t NowMs() override;
 
  protected:
   RealClockDisplay();

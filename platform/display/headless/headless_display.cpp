@@ -1,13 +1,12 @@
 #include "display/headless/headless_display.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 
-#include "user32/desktop_events.h"
-#include "formats/png.h"
 #include "core/trace.h"
+#include "display/common/window_trace.h"
+#include "formats/png.h"
+#include "user32/desktop_events.h"
 
 namespace belvo::headless {
 namespace {
@@ -40,17 +39,7 @@ void HeadlessDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
   entry.ex_style = facts.ex_style;
   entry.rect = scale_.ToScreen(facts.rect);
   screen_.windows().push_back(entry);
-  trace::Event("create")
-      .Int("hwnd", facts.number)
-      .Str("class", facts.class_name)
-      .Str("title", facts.title)
-      .Uint("style", facts.style)
-      .Uint("exstyle", facts.ex_style)
-      .Int("x", entry.rect.left)
-      .Int("y", entry.rect.top)
-      .Int("w", entry.rect.right - entry.rect.left)
-      .Int("h", entry.rect.bottom - entry.rect.top)
-      .Int("owner", facts.owner_number);
+  TraceWindowCreated(facts, entry.rect);
 }
 
 void HeadlessDisplay::WindowShown(HWND window, int command) {
@@ -58,7 +47,7 @@ void HeadlessDisplay::WindowShown(HWND window, int command) {
   if (entry == nullptr) return;
   entry->shown = command != SW_HIDE;
   if (note_coverage_) screen_.NoteCovered();
-  trace::Event("show").Int("hwnd", entry->number).Int("cmd", command);
+  TraceWindowShown(entry->number, command);
 }
 
 void HeadlessDisplay::WindowMoved(HWND window, const RECT& card_rect) {
@@ -67,12 +56,7 @@ void HeadlessDisplay::WindowMoved(HWND window, const RECT& card_rect) {
   RECT rect = scale_.ToScreen(card_rect);
   entry->rect = rect;
   if (note_coverage_) screen_.NoteCovered();
-  trace::Event("move")
-      .Int("hwnd", entry->number)
-      .Int("x", rect.left)
-      .Int("y", rect.top)
-      .Int("w", rect.right - rect.left)
-      .Int("h", rect.bottom - rect.top);
+  TraceWindowMoved(entry->number, rect);
 }
 
 void HeadlessDisplay::WindowPresented(HWND window, const PushedPicture& card_picture) {
@@ -92,29 +76,15 @@ void HeadlessDisplay::WindowPresented(HWND window, const PushedPicture& card_pic
   entry->constant_alpha = card_picture.constant_alpha;
   // The trace tells what the screen shows: the picture at the screen's size.
   PushedPicture picture{entry->picture_width, entry->picture_height, entry->pixels.data(), entry->constant_alpha};
-  size_t bytes = entry->pixels.size();
   if (note_coverage_) screen_.NoteCovered();
-  if (!trace::Enabled()) return;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32_z(crc, picture.pixels, bytes);
-  int64_t opaque = 0;
-  for (size_t i = 3; i < bytes; i += 4) opaque += picture.pixels[i] > 0;
-  trace::Event("present")
-      .Int("hwnd", entry->number)
-      .Int("x", entry->rect.left)
-      .Int("y", entry->rect.top)
-      .Int("w", picture.width)
-      .Int("h", picture.height)
-      .Int("alpha", picture.constant_alpha)
-      .Uint("crc", crc)
-      .Int("opaque", opaque);
+  TraceWindowPresented(entry->number, entry->rect.left, entry->rect.top, picture);
 }
 
 void HeadlessDisplay::WindowDestroyed(HWND window) {
   auto& windows = screen_.windows();
   for (auto it = windows.begin(); it != windows.end(); ++it) {
     if (it->handle != window) continue;
-    trace::Event("destroy").Int("hwnd", it->number);
+    TraceWindowDestroyed(it->number);
     windows.erase(it);
     return;
   }
@@ -221,11 +191,7 @@ void HeadlessDisplay::RunAction(const ScriptAction& action) {
 void HeadlessDisplay::Click(const ScriptAction& action) {
   bool left = action.kind == ScriptAction::Kind::kLeftClick;
   const ScreenWindow* target = screen_.WindowAt(action.point.x, action.point.y);
-  trace::Event("input")
-      .Str("kind", left ? "lbuttonup" : "rbuttonup")
-      .Int("x", action.point.x)
-      .Int("y", action.point.y)
-      .Int("hwnd", target ? target->number : 0);
+  TraceClick(left, action.point.x, action.point.y, target ? target->number : 0);
   if (target == nullptr) return;
   int client_x = scale_.ToCardPixel(action.point.x - target->rect.left);
   int client_y = scale_.ToCardPixel(action.point.y - target->rect.top);

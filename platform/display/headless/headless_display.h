@@ -21,7 +21,7 @@
 #include "core/display.h"
 #include "display/common/scaling.h"
 #include "display/headless/headless_film_recorder.h"
-#include "display/headless/headless_script.h"
+#include "display/common/scripted_actions.h"
 #include "display/headless/headless_virtual_screen.h"
 
 namespace belvo::headless {

@@ -16,7 +16,7 @@
 #include "core/trace.h"
 #include "display/headless/headless_display.h"
 #include "display/headless/headless_options.h"
-#include "display/headless/headless_script.h"
+#include "display/common/scripted_actions.h"
 #include "user32/session_end.h"
 
 namespace {
@@ -41,11 +41,11 @@ std::optional<std::string> Flushed(FILE* stream) {
 }
 
 // The first scripted work area that does not fit the screen, as a script error.
-std::optional<belvo::headless::ScriptError> WorkAreaOffScreen(const belvo::headless::HeadlessConfig& config) {
-  for (const belvo::headless::ScriptAction& action : config.script)
-    if (action.kind == belvo::headless::ScriptAction::Kind::kWorkArea &&
+std::optional<belvo::ScriptError> WorkAreaOffScreen(const belvo::headless::HeadlessConfig& config) {
+  for (const belvo::ScriptAction& action : config.script)
+    if (action.kind == belvo::ScriptAction::Kind::kWorkArea &&
         !belvo::headless::InsideScreen(action.work_area, config.screen_width, config.screen_height))
-      return belvo::headless::ScriptError{action.line, "the work area must lie inside the screen", ""};
+      return belvo::ScriptError{action.line, "the work area must lie inside the screen", ""};
   return std::nullopt;
 }
 
@@ -121,14 +121,14 @@ int main(int argc, char** argv) {
   HeadlessConfig config = options.display;
   if (!options.script_path.empty()) {
     std::string text;
-    if (auto problem = ReadScriptFile(options.script_path, text)) return Usage(*problem);
-    ParsedScript script = ParseScript(text);
+    if (auto problem = belvo::ReadScriptFile(options.script_path, text)) return Usage(*problem);
+    belvo::ParsedScript script = belvo::ParseScript(text);
     config.script = std::move(script.actions);
     if (!script.error) script.error = WorkAreaOffScreen(config);
     if (script.error) {
-      std::string place = Printable(options.script_path) + ":" + std::to_string(script.error->line);
-      std::string line = script.error->text.empty() ? "" : " in '" + Printable(script.error->text) + "'";
-      std::fprintf(stderr, "belvo3-sim: %s: %s%s\n", place.c_str(), Printable(script.error->message).c_str(),
+      std::string place = belvo::Printable(options.script_path) + ":" + std::to_string(script.error->line);
+      std::string line = script.error->text.empty() ? "" : " in '" + belvo::Printable(script.error->text) + "'";
+      std::fprintf(stderr, "belvo3-sim: %s: %s%s\n", place.c_str(), belvo::Printable(script.error->message).c_str(),
                    line.c_str());
       return 2;
     }

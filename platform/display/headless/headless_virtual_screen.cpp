@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "display/common/premultiplied_over.h"
+#include "display/common/sky_background.h"
 
 namespace belvo::headless {
 
@@ -65,19 +66,13 @@ std::vector<uint8_t> VirtualScreen::Composite(const RECT& work, const RECT& regi
   const int width = region.right - region.left, height = region.bottom - region.top;
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = top; y < top + height; ++y) {
-    int t = height_ > 1 ? y * 255 / (height_ - 1) : 0;
+    uint8_t sky[3];
+    SkyAt(y, height_, sky);
     for (int x = left; x < left + width; ++x) {
       uint8_t* out = &rgb[(static_cast<size_t>(y - top) * width + (x - left)) * 3];
       bool in_work = x >= work.left && x < work.right && y >= work.top && y < work.bottom;
-      if (in_work) {  // a calm evening sky, lighter toward the bottom
-        out[0] = static_cast<uint8_t>(52 + t * 60 / 255);
-        out[1] = static_cast<uint8_t>(78 + t * 70 / 255);
-        out[2] = static_cast<uint8_t>(118 + t * 72 / 255);
-      } else {  // the taskbar
-        out[0] = 34;
-        out[1] = 37;
-        out[2] = 44;
-      }
+      const uint8_t* colour = in_work ? sky : kTaskbarColour;
+      std::copy(colour, colour + 3, out);
     }
   }
   for (const ScreenWindow& window : windows_) {

@@ -27,8 +27,15 @@ EM_JS(void, belvo_open_page, (), {
   window.addEventListener('resize', function() { heard(3, 0, 0); });
 });
 
-EM_JS(int, belvo_page_width, (), { return window.innerWidth; });
-EM_JS(int, belvo_page_height, (), { return window.innerHeight; });
+// The browser window's inner size, or the size the test mode had the page take.
+EM_JS(int, belvo_page_width, (), {
+  var size = Module.belvoPage.size;
+  return size ? size[0] : window.innerWidth;
+});
+EM_JS(int, belvo_page_height, (), {
+  var size = Module.belvoPage.size;
+  return size ? size[1] : window.innerHeight;
+});
 
 EM_JS(void, belvo_size_canvas, (int width, int height), {
   var canvas = Module.belvoPage.canvas;
@@ -60,6 +67,27 @@ EM_ASYNC_JS(void, belvo_sleep_until_event, (int timeout), {
     };
   });
   page.wake = null;
+});
+
+EM_ASYNC_JS(void, belvo_yield_to_browser, (), {
+  await new Promise(function(resolve) { setTimeout(resolve, 0); });
+});
+
+EM_JS(void, belvo_dispatch_button_up, (int x, int y, int button), {
+  var init = {clientX : x, clientY : y, button : button, bubbles : true};
+  Module.belvoPage.canvas.dispatchEvent(new PointerEvent('pointerup', init));
+});
+
+EM_JS(void, belvo_pretend_page_size, (int width, int height), {
+  var page = Module.belvoPage;
+  page.size = [ width, height ];
+  page.canvas.style.width = width + 'px';
+  page.canvas.style.height = height + 'px';
+  window.dispatchEvent(new Event('resize'));
+});
+
+EM_JS(void, belvo_shoot_canvas, (const char* name), {
+  window.belvoTest.shots[UTF8ToString(name)] = Module.belvoPage.canvas.toDataURL('image/png');
 });
 
 EM_ASYNC_JS(int, belvo_claim_across_tabs, (const char* name), {
@@ -99,6 +127,11 @@ PageEvent TakeEvent() {
 }
 
 void SleepUntilEvent(int timeout_ms) { belvo_sleep_until_event(timeout_ms); }
+void YieldToBrowser() { belvo_yield_to_browser(); }
+
+void DispatchButtonUp(int x, int y, bool left) { belvo_dispatch_button_up(x, y, left ? 0 : 2); }
+void PretendPageSize(int width, int height) { belvo_pretend_page_size(width, height); }
+void ShootCanvas(const char* name) { belvo_shoot_canvas(name); }
 
 bool ClaimAcrossTabs(const char* name) { return belvo_claim_across_tabs(name) != 0; }
 

@@ -32,6 +32,19 @@ PageEvent TakeEvent();
 // kept while the browser runs.
 void SleepUntilEvent(int timeout_ms);
 
+// Gives the browser its event loop for a moment (a zero timeout), whatever
+// it has heard: a run on a virtual clock keeps the tab alive with it.
+void YieldToBrowser();
+
+// The test mode's hands on the page (web_test_mode.h): a button going up at
+// a page point, dispatched on the canvas as the browser would; the page
+// taking `width` x `height` as its size (PageWidth, PageHeight) with a
+// resize dispatched on the window; the canvas as a PNG data URL on
+// window.belvoTest.shots[name].
+void DispatchButtonUp(int x, int y, bool left);
+void PretendPageSize(int width, int height);
+void ShootCanvas(const char* name);
+
 // Takes the browser's Web Lock `name` for this page's life, when no other
 // tab of the page holds it; true when this page holds it (a browser
 // without Web Locks: always). When another tab holds it, the page is told

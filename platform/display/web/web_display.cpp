@@ -2,22 +2,35 @@
 
 #include <memory>
 
+#include "core/trace.h"
+#include "display/common/window_trace.h"
 #include "display/web/web_browser.h"
+#include "display/web/web_test_mode.h"
 #include "user32/desktop_events.h"
 
 namespace belvo::web {
+namespace {
 
-WebDisplay::WebDisplay() {
+// How long the virtual clock races on before the browser runs a moment.
+constexpr int64_t kYieldEveryMs = 50;
+
+}  // namespace
+
+WebDisplay::WebDisplay(std::optional<WebVirtualClock> clock) : clock_(std::move(clock)) {
   OpenPage();
   screen_.Resize(PageWidth(), PageHeight());
+  if (clock_) screen_.PaintSky(screen_.height());
   SizeCanvas(screen_.width(), screen_.height());
 }
+
+int64_t WebDisplay::NowMs() { return clock_ ? clock_->now_ms() : RealClockDisplay::NowMs(); }
 
 RECT WebDisplay::ScreenRect() { return RECT{0, 0, screen_.width(), screen_.height()}; }
 RECT WebDisplay::WorkArea() { return ScreenRect(); }
 
 void WebDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
   windows_.Add(std::make_unique<WebWindow>(window, facts.number, facts.ex_style, facts.rect));
+  TraceWindowCreated(facts, facts.rect);
 }
 
 void WebDisplay::WindowShown(HWND window, int command) {
@@ -26,6 +39,7 @@ void WebDisplay::WindowShown(HWND window, int command) {
   screen_.Damage(entry->Covered());
   entry->shown = command != SW_HIDE;
   screen_.Damage(entry->Covered());
+  TraceWindowShown(entry->number(), command);
 }
 
 void WebDisplay::WindowMoved(HWND window, const RECT& rect) {
@@ -34,6 +48,7 @@ void WebDisplay::WindowMoved(HWND window, const RECT& rect) {
   screen_.Damage(entry->Covered());
   entry->rect = rect;
   screen_.Damage(entry->Covered());
+  TraceWindowMoved(entry->number(), rect);
 }
 
 void WebDisplay::WindowPresented(HWND window, const PushedPicture& picture) {
@@ -45,15 +60,20 @@ void WebDisplay::WindowPresented(HWND window, const PushedPicture& picture) {
   entry->picture_height = picture.height;
   entry->constant_alpha = picture.constant_alpha;
   screen_.Damage(entry->Covered());
+  TraceWindowPresented(entry->number(), entry->rect.left, entry->rect.top, picture);
 }
 
 void WebDisplay::WindowDestroyed(HWND window) {
-  if (WebWindow* entry = windows_.Find(window)) screen_.Damage(entry->Covered());
+  WebWindow* entry = windows_.Find(window);
+  if (entry == nullptr) return;
+  screen_.Damage(entry->Covered());
+  TraceWindowDestroyed(entry->number());
   windows_.Remove(window);
 }
 
 void WebDisplay::Wait(int64_t deadline_ms) {
   Draw();
+  if (clock_) return WaitOnVirtualClock(deadline_ms);
   if (DeliverEvents()) return;
   const int timeout = TimeoutUntil(deadline_ms);
   if (timeout == 0) return;
@@ -92,6 +112,7 @@ void WebDisplay::Click(int x, int y, bool left) {
   const WebWindow* target = nullptr;
   for (const auto& window : windows_)  // the newest on top: the last that shows something there
     if (window->takes_clicks() && window->AlphaAt(x, y) > 0) target = window.get();
+  TraceClick(left, x, y, target != nullptr ? target->number() : 0);
   if (target == nullptr) return;
   user32::QueueInput(target->handle(), left ? WM_LBUTTONUP : WM_RBUTTONUP, 0,
                      MAKELPARAM(x - target->rect.left, y - target->rect.top));
@@ -102,6 +123,65 @@ void WebDisplay::Draw() {
   if (region.right <= region.left || region.bottom <= region.top) return;
   PutRegion(screen_.rgba(), screen_.width(), screen_.height(), region.left, region.top, region.right - region.left,
             region.bottom - region.top);
+}
+
+void WebDisplay::WaitOnVirtualClock(int64_t deadline_ms) {
+  if (stopped_) {
+    // The run is over and the card still waits: it stays as it is.
+    for (;;) SleepUntilEvent(-1);
+  }
+  KeepTabAlive();
+  if (const ScriptAction* action = clock_->TakeDueAction()) {
+    RunAction(*action);
+    return;
+  }
+  if (clock_->MoveOn(deadline_ms)) return;
+  // Past the run's end: "stop" is the trace's last line, and the card is
+  // asked to close as on any way out.
+  trace::Event("stop");
+  stopped_ = true;
+  EndTestRun(0);
+  user32::EndSession();
+}
+
+void WebDisplay::RunAction(const ScriptAction& action) {
+  using Kind = ScriptAction::Kind;
+  switch (action.kind) {
+    case Kind::kLeftClick:
+    case Kind::kRightClick:
+      DropEvents();
+      DispatchButtonUp(action.point.x, action.point.y, action.kind == Kind::kLeftClick);
+      DeliverEvents();
+      break;
+    case Kind::kWorkArea:  // the page's work area is its screen (web_test_mode.cpp holds it at 0, 0)
+      DropEvents();
+      PretendPageSize(action.work_area.right, action.work_area.bottom);
+      DeliverEvents();
+      break;
+    case Kind::kShot:
+      Draw();
+      ShootCanvas(action.text.c_str());
+      break;
+    case Kind::kClose:
+      if (HWND window = user32::FindWindowOfClass(action.text)) PostMessageA(window, WM_CLOSE, 0, 0);
+      break;
+    case Kind::kDestroy:
+      if (HWND window = user32::FindWindowOfClass(action.text)) DestroyWindow(window);
+      break;
+  }
+}
+
+void WebDisplay::KeepTabAlive() {
+  const int64_t now = RealClockDisplay::NowMs();
+  if (now - yielded_at_ms_ < kYieldEveryMs) return;
+  YieldToBrowser();
+  DropEvents();  // the script is the only input of a run on the virtual clock
+  yielded_at_ms_ = RealClockDisplay::NowMs();
+}
+
+void WebDisplay::DropEvents() {
+  while (TakeEvent().kind != PageEvent::kNone) {
+  }
 }
 
 }  // namespace belvo::web

@@ -1,21 +1,30 @@
 // The display of the page (belvo-card.html): the browser window is the
 // screen, its inner size in CSS pixels the work area, and the card's shown
 // windows are composited on one full-window canvas. Time is the browser's
-// clock; the card waits on the browser's event loop (ASYNCIFY).
+// clock, and the card waits on the browser's event loop (ASYNCIFY); in the
+// test mode (web_test_mode.h) time is a virtual clock and the input comes
+// from the script instead.
 #pragma once
+
+#include <optional>
 
 #include "display/common/real_clock_display.h"
 #include "display/common/window_list.h"
 #include "display/web/web_screen.h"
+#include "display/web/web_virtual_clock.h"
 #include "display/web/web_window.h"
 
 namespace belvo::web {
 
 class WebDisplay final : public RealClockDisplay {
  public:
-  // Puts the canvas on the page.
-  WebDisplay();
+  // Puts the canvas on the page. With a virtual clock (the test mode) the
+  // display keeps its time, runs its script's actions through the page's
+  // own listeners, takes nothing the browser hears, and paints belvo3-sim's
+  // sky under the windows.
+  explicit WebDisplay(std::optional<WebVirtualClock> clock = std::nullopt);
 
+  int64_t NowMs() override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
   int DotsPerInch() override { return 96; }
@@ -27,7 +36,9 @@ class WebDisplay final : public RealClockDisplay {
   void WindowDestroyed(HWND window) override;
 
   // Draws what changed, then sleeps on the browser's event loop until the
-  // deadline or until a click or a resize has been delivered.
+  // deadline or until a click or a resize has been delivered. On a virtual
+  // clock: runs the script's action that is due, or moves the clock on; the
+  // run stops past its end with a "stop" trace event, and the session ends.
   void Wait(int64_t deadline_ms) override;
   // Nothing: without threads nothing can call it while the card waits, and
   // whatever the browser delivers ends the sleep itself.
@@ -43,8 +54,17 @@ class WebDisplay final : public RealClockDisplay {
   // Puts the changed region of the screen on the canvas.
   void Draw();
 
+  void WaitOnVirtualClock(int64_t deadline_ms);
+  void RunAction(const ScriptAction& action);
+  // Lets the browser run now and then while the virtual clock races on.
+  void KeepTabAlive();
+  void DropEvents();
+
   WindowList<WebWindow> windows_;
   WebScreen screen_;
+  std::optional<WebVirtualClock> clock_;
+  bool stopped_ = false;
+  int64_t yielded_at_ms_ = 0;  // on the browser's clock
 };
 
 }  // namespace belvo::web

@@ -60,12 +60,18 @@ ${card}
 </script>
 <script>
 'use strict';
-// The sealed card: one click opens it and starts the card.
-document.getElementById('sealed').addEventListener('click', async (event) => {
-  event.currentTarget.remove();
-  await belvoReady;
-  Module.callMain([]);
-}, {once: true});
+// The sealed card: one click opens it and starts the card. The test mode
+// (?test, platform/display/web/README.md) starts it at once: no gesture is awaited.
+if (new URLSearchParams(location.search).has('test')) {
+  document.getElementById('sealed').remove();
+  belvoReady.then(() => Module.callMain([]));
+} else {
+  document.getElementById('sealed').addEventListener('click', async (event) => {
+    event.currentTarget.remove();
+    await belvoReady;
+    Module.callMain([]);
+  }, {once: true});
+}
 </script>
 </body>
 </html>

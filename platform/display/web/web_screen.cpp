@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/common/premultiplied_over.h"
+#include "display/common/sky_background.h"
 
 namespace belvo::web {
 namespace {
@@ -32,6 +33,11 @@ void WebScreen::Resize(int width, int height) {
   damage_ = RECT{0, 0, width_, height_};
 }
 
+void WebScreen::PaintSky(int screen_height) {
+  sky_height_ = screen_height;
+  damage_ = RECT{0, 0, width_, height_};
+}
+
 void WebScreen::Damage(const RECT& rect) {
   const RECT clipped = Intersect(rect, RECT{0, 0, width_, height_});
   if (Empty(clipped)) return;
@@ -46,7 +52,10 @@ RECT WebScreen::Composite(const WindowList<WebWindow>& windows) {
   damage_ = RECT{};
   for (int y = region.top; y < region.bottom; ++y) {
     uint8_t colour[3];
-    Background(y, height_, colour);
+    if (sky_height_ > 0)
+      SkyAt(std::min(y, sky_height_ - 1), sky_height_, colour);  // a page grown taller: its last row below
+    else
+      Background(y, height_, colour);
     for (int x = region.left; x < region.right; ++x)
       std::copy(colour, colour + 3, &rgba_[(static_cast<size_t>(y) * width_ + x) * 4]);
   }

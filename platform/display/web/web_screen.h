@@ -21,6 +21,11 @@ class WebScreen {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // From now on the background is belvo3-sim's sky (../common/sky_background.h)
+  // for a screen `screen_height` rows high, not the page's own: the test
+  // mode's shots compare with belvo3-sim's.
+  void PaintSky(int screen_height);
+
   // `rect` (clipped to the screen) is to be composited again.
   void Damage(const RECT& rect);
   bool damaged() const { return damage_.right > damage_.left && damage_.bottom > damage_.top; }
@@ -35,6 +40,7 @@ class WebScreen {
  private:
   int width_ = 0;
   int height_ = 0;
+  int sky_height_ = 0;  // 0: the page's own background
   std::vector<uint8_t> rgba_;
   RECT damage_{};
 };

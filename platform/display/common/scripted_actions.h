@@ -1,4 +1,5 @@
-// Scripted input for the headless display: one action a line,
+// Scripted input for a display on a virtual clock (belvo3-sim's, the page's
+// test mode): one action a line,
 //   MS ACTION ARGS      # comment
 // times in virtual milliseconds, never decreasing.
 #pragma once
@@ -11,7 +12,7 @@
 
 #include "win32.h"
 
-namespace belvo::headless {
+namespace belvo {
 
 struct ScriptAction {
   enum class Kind { kLeftClick, kRightClick, kWorkArea, kShot, kClose, kDestroy };
@@ -47,4 +48,4 @@ std::optional<std::string> ReadScriptFile(const std::string& path, std::string& 
 // the backslash as escapes (\x00, \\), at most `most` bytes of `text`.
 std::string Printable(std::string_view text, size_t most = 120);
 
-}  // namespace belvo::headless
+}  // namespace belvo

@@ -1,4 +1,4 @@
-#include "display/headless/headless_script.h"
+#include "display/common/scripted_actions.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace belvo::headless {
+namespace belvo {
 namespace {
 
 std::vector<std::string> Words(const std::string& line) {
@@ -152,4 +152,4 @@ std::string Printable(std::string_view text, size_t most) {
   return out;
 }
 
-}  // namespace belvo::headless
+}  // namespace belvo
