@@ -62,6 +62,11 @@ EM_ASYNC_JS(void, belvo_sleep_until_event, (int timeout), {
   page.wake = null;
 });
 
+EM_JS(void, belvo_end_sleep, (), {
+  var page = Module.belvoPage;
+  if (page && page.wake) page.wake();
+});
+
 EM_ASYNC_JS(int, belvo_claim_across_tabs, (const char* name), {
   if (!navigator.locks) return 1;
   var held = Module.belvoLocks = Module.belvoLocks || {};
@@ -99,6 +104,7 @@ PageEvent TakeEvent() {
 }
 
 void SleepUntilEvent(int timeout_ms) { belvo_sleep_until_event(timeout_ms); }
+void EndSleep() { belvo_end_sleep(); }
 
 bool ClaimAcrossTabs(const char* name) { return belvo_claim_across_tabs(name) != 0; }
 

@@ -31,6 +31,8 @@ PageEvent TakeEvent();
 // has passed (never, when negative). Through ASYNCIFY: the card's stack is
 // kept while the browser runs.
 void SleepUntilEvent(int timeout_ms);
+// Ends a SleepUntilEvent in progress at once; nothing when none is.
+void EndSleep();
 
 // Takes the browser's Web Lock `name` for this page's life, when no other
 // tab of the page holds it; true when this page holds it (a browser
