@@ -281,64 +281,97 @@ function shownRect() {
 
 // ---- The page heard ----
 
-async function listen() {
-  await startSoundServer();
-  const recorder = startRecorder();
-  if (!(await waitFor(() => recorder.frames(), (frames) => frames >= framesOf(0.1), 5000)))
-    throw new Error('parec records nothing (Debian package pulseaudio-utils)');
-
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--window-size=1280,1024'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  // Puppeteer mutes the browser unless told not to.
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args,
-                                          ignoreDefaultArgs: ['--mute-audio'], userDataDir: path.join(work, 'profile'),
-                                          env: {...process.env, ...client}});
-  started(browser.process());
-  const errors = [], warnings = [];
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1280, height: 1024});
-    page.on('pageerror', (error) => errors.push(String(error)));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(message.text());
-      if (message.type() === 'warn' || message.type() === 'warning') warnings.push(message.text());
-    });
-    await page.goto('file://' + page_file);
-    const opened = recorder.frames();
-    await page.click('#sealed');
-    const tune_heard = await waitFor(() => firstLoud(recorder.mono(), opened, kHeard), (at) => at >= 0, 5000);
-    if (tune_heard === null) throw new Error('no tune within 5 s of opening the card: ' + warnings.concat(errors).join('; '));
-    // The heart rests at the page's bottom once two looks agree.
-    let before = null;
-    const heart = await waitFor(() => page.evaluate(shownRect), (shown) => {
-      const same = shown && shown.bottom >= 1024 - 40 && JSON.stringify(shown) === JSON.stringify(before);
-      before = shown;
-      return same;
-    }, 10000);
-    if (!heart) throw new Error('the heart does not come to rest within 10 s');
-    const x = Math.floor((heart.left + heart.right) / 2), y = Math.floor((heart.top + heart.bottom) / 2);
-    for (let click = 1; click < 15; ++click) {
-      await page.mouse.click(x, y);
-      await sleep(100);
-    }
-    await sleep(500);
-    const click_frame = recorder.frames();
-    await page.mouse.click(x, y);
-    const enough = tune_heard + framesOf(21);
-    if (!(await waitFor(() => recorder.frames(), (frames) => frames >= enough, 40000)))
-      throw new Error('the recording stopped');
-    return {recording: recorder.mono(), opened, tune_heard, click_frame, errors, warnings};
-  } finally {
-    await browser.close();
-  }
+// The page opened in a new tab, `prepare` run in it before the page's own
+// scripts; what it reports is kept: errors, and the lines of its own.
+async function openPage(browser, prepare) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 1024});
+  const said = {errors: [], lines: []};
+  page.on('pageerror', (error) => said.errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') said.errors.push(message.text());
+    if (message.text().startsWith('belvo-card:')) said.lines.push(message.text());
+  });
+  if (prepare) await page.evaluateOnNewDocument(prepare);
+  await page.goto('file://' + page_file);
+  return {page, said};
 }
 
-function judge({recording, opened, tune_heard, click_frame, errors, warnings}) {
-  const failures = [];
-  const check = (holds, text) => {
-    if (!holds) failures.push(text);
-  };
+// The heart at rest at the page's bottom, once two looks agree; null after 10 s.
+async function restingHeart(page) {
+  let before = null;
+  return waitFor(() => page.evaluate(shownRect), (shown) => {
+    const same = shown && shown.bottom >= 1024 - 40 && JSON.stringify(shown) === JSON.stringify(before);
+    before = shown;
+    return same;
+  }, 10000);
+}
+
+// The card opened and heard: its tune from the start, 14 clicks on the
+// heart, then a 15th, which brings the kiss, and the recording until 21 s
+// after the tune began (the repeat a few seconds in).
+async function listen(browser, recorder) {
+  const {page, said} = await openPage(browser);
+  const opened = recorder.frames();
+  await page.click('#sealed');
+  const tune_heard = await waitFor(() => firstLoud(recorder.mono(), opened, kHeard), (at) => at >= 0, 5000);
+  if (tune_heard === null)
+    throw new Error('no tune within 5 s of opening the card: ' + said.lines.concat(said.errors).join('; '));
+  const heart = await restingHeart(page);
+  if (!heart) throw new Error('the heart does not come to rest within 10 s');
+  const x = Math.floor((heart.left + heart.right) / 2), y = Math.floor((heart.top + heart.bottom) / 2);
+  for (let click = 1; click < 15; ++click) {
+    await page.mouse.click(x, y);
+    await sleep(100);
+  }
+  await sleep(500);
+  const click_frame = recorder.frames();
+  await page.mouse.click(x, y);
+  const enough = tune_heard + framesOf(21);
+  if (!(await waitFor(() => recorder.frames(), (frames) => frames >= enough, 40000)))
+    throw new Error('the recording stopped');
+  await page.close();  // and with it the card's Web Lock, for the next tab's card
+  return {recording: recorder.mono(), opened, tune_heard, click_frame, said};
+}
+
+// Browsers the card cannot sound in: it runs silent, as on a machine
+// without a sound device, and the page says why in one line.
+const kSilentBrowsers = [
+  {
+    without: 'Web Audio',
+    prepare: () => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    },
+  },
+  {
+    without: 'an Ogg Vorbis decoder',
+    prepare: () => {
+      OfflineAudioContext.prototype.decodeAudioData = () =>
+          Promise.reject(new DOMException('Unable to decode audio data', 'EncodingError'));
+    },
+  },
+];
+
+// The card opened there: the heart comes to rest and a click on it brings
+// the bubble; the recording meanwhile, and what the page said.
+async function openSilent(browser, recorder, {without, prepare}) {
+  const {page, said} = await openPage(browser, prepare);
+  const from = recorder.frames();
+  await page.click('#sealed');
+  const heart = await restingHeart(page);
+  let bubble = null;
+  if (heart) {
+    await page.mouse.click(Math.floor((heart.left + heart.right) / 2), Math.floor((heart.top + heart.bottom) / 2));
+    bubble = await waitFor(() => page.evaluate(shownRect), (shown) => shown && shown.top < heart.top - 100, 3000);
+    await sleep(500);  // a kiss or a tune would be heard by now
+  }
+  await page.close();
+  return {without, runs: heart !== null && bubble !== null, loudness: rms(recorder.mono(), from, recorder.frames() - from),
+          said};
+}
+
+function judge({recording, opened, tune_heard, click_frame, said}, check) {
   const takes = readTakes(takes_file);
   if (takes.length < 2) throw new Error(`${takes_file}: the card plays two takes`);
   const tune = tuneOfTakes(takes, framesOf(40));
@@ -441,15 +474,47 @@ function judge({recording, opened, tune_heard, click_frame, errors, warnings}) {
     check(delay_ms > 0 && delay_ms < 400, `the kiss is heard ${delay_ms.toFixed(0)} ms after the 15th click`);
     check(kiss_at.match > 0.9, 'what follows the 15th click is not the kiss');
   }
-  if (warnings.length > 0) console.log('page-sound: the page warned:', warnings.join('; '));
-  check(errors.length === 0, 'the page reported: ' + errors.join('; '));
-  return failures;
+  check(said.lines.length === 0, 'the page said: ' + said.lines.join('; '));
+  check(said.errors.length === 0, 'the page reported: ' + said.errors.join('; '));
+}
+
+function judgeSilent({without, runs, loudness, said}, check) {
+  console.log(`page-sound: without ${without} the card runs: ${runs}; RMS of the recording`, loudness.toFixed(5),
+              '; the page said:', said.lines.join(' | ') || 'nothing');
+  check(runs, `without ${without} the card does not run`);
+  check(loudness < 0.001, `without ${without} the card is heard`);
+  check(said.lines.length === 1 && said.lines[0].endsWith('the card is silent'),
+        `without ${without} the page does not say once why the card is silent`);
+  check(said.errors.length === 0, `without ${without} the page reported: ` + said.errors.join('; '));
+}
+
+async function run(check) {
+  await startSoundServer();
+  const recorder = startRecorder();
+  if (!(await waitFor(() => recorder.frames(), (frames) => frames >= framesOf(0.1), 5000)))
+    throw new Error('parec records nothing (Debian package pulseaudio-utils)');
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--window-size=1280,1024'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // Puppeteer mutes the browser unless told not to.
+  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args,
+                                          ignoreDefaultArgs: ['--mute-audio'], userDataDir: path.join(work, 'profile'),
+                                          env: {...process.env, ...client}});
+  started(browser.process());
+  try {
+    judge(await listen(browser, recorder), check);
+    for (const silent of kSilentBrowsers) judgeSilent(await openSilent(browser, recorder, silent), check);
+  } finally {
+    await browser.close();
+  }
 }
 
 (async () => {
-  let failures;
+  const failures = [];
   try {
-    failures = judge(await listen());
+    await run((holds, text) => {
+      if (!holds) failures.push(text);
+    });
   } finally {
     killChildren();
     if (!kept_dir) fs.rmSync(work, {recursive: true, force: true});
