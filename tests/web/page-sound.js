@@ -30,7 +30,7 @@ fs.mkdirSync(work, {recursive: true});
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const kRate = 44100;
-const kHeard = 0.005;  // RMS of a sound a person hears (the tune's is about 0.04)
+const kHeard = 0.005;  // RMS of a sound a person hears (the tune's is about 0.03)
 const framesOf = (seconds) => Math.round(seconds * kRate);
 const msOf = (frames) => frames * 1000 / kRate;
 
@@ -396,16 +396,16 @@ function judge({recording, opened, tune_heard, click_frame, said}, check) {
   const seam = takes[0].play;
   const left_out = [[click_frame - first.lag - framesOf(0.2), click_frame - first.lag + kiss.length + framesOf(0.5)],
                     [seam - framesOf(0.1), seam + framesOf(0.3)]];
-  const window = framesOf(0.5), windows = [];
+  const half = framesOf(0.5), windows = [];
   let lag = first.lag, slip = 0;
   const end = recording.length - first.lag - framesOf(1.1);
-  for (let at = tune_start; at + window <= end; at += window) {
-    if (left_out.some(([from, to]) => at + window > from && at < to)) continue;
-    const here = align(recording, tune, at, window, lag - framesOf(0.03), lag + framesOf(0.03));
+  for (let at = tune_start; at + half <= end; at += half) {
+    if (left_out.some(([from, to]) => at + half > from && at < to)) continue;
+    const here = align(recording, tune, at, half, lag - framesOf(0.03), lag + framesOf(0.03));
     lag = here.lag;
     slip = Math.max(slip, Math.abs(lag - first.lag));
     let signal = 0, noise = 0;
-    for (let t = at; t < at + window; ++t) signal += tune[t] ** 2, noise += (recording[t + lag] - tune[t]) ** 2;
+    for (let t = at; t < at + half; ++t) signal += tune[t] ** 2, noise += (recording[t + lag] - tune[t]) ** 2;
     windows.push({match: here.match, snr: 10 * Math.log10(signal / noise)});
   }
   const median = (values) => values.sort((x, y) => x - y)[Math.floor(values.length / 2)];

@@ -83,7 +83,7 @@ function belvoOpenAudio() {
     context.close();
     return {problem: `the AudioContext runs at ${context.sampleRate} Hz, not ${belvoSoundRate}`};
   }
-  context.resume();
+  context.resume().catch(() => {});  // waited for in belvoStartSound
   return {context};
 }
 
@@ -106,7 +106,7 @@ async function belvoStartSound(audio) {
   Module.belvoAudio = {context: audio.context};
   // A context the browser suspended (another tab's sound, a phone call) starts again on a click.
   document.addEventListener('pointerup', () => {
-    if (audio.context.state === 'suspended') audio.context.resume();
+    if (audio.context.state === 'suspended') audio.context.resume().catch(() => {});
   });
   if (audio.context.state !== 'running') {
     const running = new Promise((resolve) => audio.context.addEventListener('statechange', resolve));
