@@ -7,7 +7,9 @@
 # then 1 to 127), and built into the program as bytes (EmbedBytes.cmake).
 # The object library `card_takes` hands them to the tune sound before main
 # (platform/audio/midi/card_takes.cpp.in): a program plays the tune by
-# linking it. Include after ModuleResources (BELVO_RC_FILE).
+# linking it; the page carries them compressed instead
+# (platform/display/web, target card_takes_file). Include after
+# ModuleResources (BELVO_RC_FILE).
 include(RenderTakes)
 
 set(BELVO_TAKETOOL "${PROJECT_SOURCE_DIR}/build/tools/taketool/taketool"
@@ -32,6 +34,10 @@ belvo_render_takes(
   SPANS 50:127 1:127
   TAKETOOL ${BELVO_TAKETOOL})
 
+# The file alone, for what reads it elsewhere (the page's compressed takes);
+# card_takes below builds after it, so the takes are rendered once.
+add_custom_target(card_takes_file DEPENDS ${BELVO_TAKES_FILE})
+
 set(card_takes_source ${CMAKE_BINARY_DIR}/res/card_takes.cpp)
 set(card_takes_template ${PROJECT_SOURCE_DIR}/platform/audio/midi/card_takes.cpp.in)
 add_custom_command(
@@ -43,3 +49,4 @@ add_custom_command(
   VERBATIM)
 add_library(card_takes OBJECT ${card_takes_source})
 target_link_libraries(card_takes PRIVATE belvo_midi_prerendered)
+add_dependencies(card_takes card_takes_file)

@@ -24,11 +24,6 @@ namespace {
 // device wakes the card 21 times a second, which at rest is most of what the
 // tune costs (1024 frames cost twice as much).
 constexpr int kBufferFrames = 2048;
-// A play that follows its slot's heard end continues from it when it comes
-// within this many frames of the tape: the card answering the end's
-// notification at once. Later plays start where the tape is.
-constexpr int64_t kLongestContinuation = kMixRate / 4;
-
 std::atomic<int64_t> retry_interval_ms{2000};
 constexpr auto kRetryWhileSignsStay = std::chrono::seconds(30);
 
@@ -69,50 +64,7 @@ bool HasAskedForDriver() {
 
 }  // namespace
 
-// A voice on the tape: tells when its end is heard, and may start as if it
-// had started at an earlier frame of the tape (what lies before the tape's
-// position then is rendered and dropped, keeping the synthesizer in step).
-class SdlOutput::TapeVoice : public Voice {
- public:
-  TapeVoice(SdlOutput& output, std::unique_ptr<Voice> voice, int64_t end_frame, std::shared_ptr<HeardEnd> end,
-            int64_t continue_from)
-      : output_(output),
-        voice_(std::move(voice)),
-        end_frame_(end_frame),
-        end_(std::move(end)),
-        continue_from_(continue_from) {}
-
-  size_t Render(float* out, size_t frames) override {
-    const auto tape = static_cast<int64_t>(output_.frames_rendered_.load());  // this buffer's first frame
-    if (frame_ == 0 && continue_from_ >= 0) {
-      int64_t skip = std::clamp<int64_t>(tape - continue_from_, 0, kLongestContinuation);
-      voice_->Skip(static_cast<size_t>(skip));
-      frame_ += skip;
-    }
-    size_t got = voice_->Render(out, frames);
-    // Silence the voice rendered while getting ready comes before its end.
-    const int64_t end_frame = end_frame_ + voice_->LeadIn();
-    if (end_ && end_->at_ms.load() < 0 && (end_frame <= frame_ + static_cast<int64_t>(got) || got < frames)) {
-      int64_t offset = std::clamp<int64_t>(end_frame - frame_, 0, static_cast<int64_t>(got));
-      int64_t heard = offset + output_.buffered_frames_.load();
-      end_->stream_frame = tape + offset;
-      end_->at_ms = output_.fill_started_ms_.load() + (heard * 1000 + kMixRate - 1) / kMixRate;
-      output_.clock_.wake();  // a waiting GetMessageA looks at its posts again
-    }
-    frame_ += static_cast<int64_t>(got);
-    return got;
-  }
-
- private:
-  SdlOutput& output_;
-  std::unique_ptr<Voice> voice_;
-  const int64_t end_frame_;
-  std::shared_ptr<HeardEnd> end_;
-  const int64_t continue_from_;
-  int64_t frame_ = 0;  // of the voice, from its start
-};
-
-SdlOutput::SdlOutput(Clock clock) : clock_(std::move(clock)) {}
+SdlOutput::SdlOutput(Clock clock) : tape_(std::move(clock)) {}
 
 void SdlOutput::SetRetryInterval(std::chrono::milliseconds interval) { retry_interval_ms = interval.count(); }
 
@@ -260,48 +212,24 @@ SdlOutput::~SdlOutput() {
 // tape waits where it is.
 void SdlOutput::Fill(void* self, uint8_t* stream, int bytes) {
   auto* output = static_cast<SdlOutput*>(self);
-  output->fill_started_ms_ = output->clock_.now_ms();
   if (Sdl()->GetAudioDeviceStatus(output->device_) != SDL_AUDIO_PLAYING) {
     std::fill(stream, stream + bytes, uint8_t{0});
     return;
   }
   size_t frames = static_cast<size_t>(bytes) / (kMixChannels * sizeof(int16_t));
-  output->mixer_.Render(reinterpret_cast<int16_t*>(stream), frames);
-  output->frames_rendered_ += frames;
-}
-
-std::unique_ptr<Voice> SdlOutput::OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
-                                         std::shared_ptr<HeardEnd>& end) {
-  int64_t continue_from = -1;
-  std::lock_guard guard(ends_lock_);
-  auto last = last_ends_.find(slot);
-  if (last != last_ends_.end()) {
-    int64_t at = last->second->stream_frame.load();
-    if (at >= 0 && static_cast<int64_t>(frames_rendered_.load()) - at <= kLongestContinuation) continue_from = at;
-    last_ends_.erase(last);
-  }
-  if (end) last_ends_.emplace(std::string(slot), end);
-  if (!end && continue_from < 0) return voice;
-  return std::make_unique<TapeVoice>(*this, std::move(voice), end_frame, end, continue_from);
+  output->tape_.Render(reinterpret_cast<int16_t*>(stream), frames, output->buffered_frames_.load());
 }
 
 void SdlOutput::Play(std::string_view slot, std::unique_ptr<Voice> voice) {
   if (!Audible()) return;  // nobody would ever render it
-  std::shared_ptr<HeardEnd> no_end;
-  mixer_.Play(slot, voice ? OnTape(slot, std::move(voice), 0, no_end) : nullptr);
+  tape_.Play(slot, std::move(voice));
 }
 
 std::shared_ptr<const HeardEnd> SdlOutput::PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
                                                        int64_t end_frame) {
   if (!Audible()) return nullptr;
-  auto end = std::make_shared<HeardEnd>();
-  mixer_.Play(slot, OnTape(slot, std::move(voice), end_frame, end));
-  return end;
+  return tape_.PlayWithEnd(slot, std::move(voice), end_frame);
 }
-
-void SdlOutput::Stop(std::string_view slot) { mixer_.Stop(slot); }
-
-bool SdlOutput::IsPlaying(std::string_view slot) { return mixer_.IsPlaying(slot); }
 
 void SdlOutput::WaitForFirstTry() {
   Start();

@@ -1,12 +1,10 @@
 // The sound device, through SDL2 audio: 44100 Hz, 16-bit stereo, a callback
 // on SDL's thread that renders the mixer.
 //
-// The mix is a tape that runs only while a device plays it: its position is
-// the frames the device has taken. The end of a play is heard when the
-// device has taken the play's last frame and played what it held before
-// (its buffer, as SDL gives it), and that moment is told on the clock the
-// output is made with, which is woken then. A play that follows its slot's heard end continues from that end,
-// so the loop seam is where the tape says, whatever the device's latency.
+// The mix is a tape that runs only while a device plays it (device_tape.h):
+// its position is the frames the device has taken, and the end of a play is
+// heard once the device has played what it held before it (its buffer, as
+// SDL gives it), told on the clock the output is made with.
 //
 // Without any audio driver (SDL_AUDIODRIVER naming none that SDL has) the
 // output is silent for good: Audible() says false and nothing is heard.
@@ -26,14 +24,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "audio/device_signs.h"
-#include "audio/mixer.h"
+#include "audio/device_tape.h"
 #include "audio/output.h"
 
 namespace belvo::audio {
@@ -42,7 +39,7 @@ class SdlOutput : public Output {
  public:
   explicit SdlOutput(Clock clock);
   // Stops the keeper and closes the device; SDL waits for a running
-  // callback, and the mixer, declared first, goes after it.
+  // callback, and the tape, declared first, goes after it.
   ~SdlOutput() override;
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
@@ -54,23 +51,22 @@ class SdlOutput : public Output {
   void Play(std::string_view slot, std::unique_ptr<Voice> voice) override;
   std::shared_ptr<const HeardEnd> PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
                                               int64_t end_frame) override;
-  void Stop(std::string_view slot) override;
+  void Stop(std::string_view slot) override { tape_.Stop(slot); }
   bool RunsOnItsOwnClock() const override { return true; }
   bool HeardNow() override { return device_.load() != 0; }  // never waits for the first try
-  bool IsPlaying(std::string_view slot) override;
+  bool IsPlaying(std::string_view slot) override { return tape_.IsPlaying(slot); }
 
   // Why there is no device ("" while one plays). Both wait for the first
   // try at a device, which the keeper makes as it starts.
   std::string problem();
   bool HasDevice();
   // Frames the device has taken so far: the tape's position.
-  uint64_t frames_rendered() const { return frames_rendered_.load(); }
+  uint64_t frames_rendered() const { return tape_.frames_rendered(); }
 
   // How often the keeper looks at the device; tests make it shorter.
   static void SetRetryInterval(std::chrono::milliseconds interval);
 
  private:
-  class TapeVoice;
   static void Fill(void* self, uint8_t* stream, int bytes);
   void Start();  // once; later calls do nothing
   bool OpenLocked();
@@ -80,14 +76,9 @@ class SdlOutput : public Output {
   bool WaitsForASign(SignWatch& watch);
   void Keep();  // the keeper thread
   void WaitForFirstTry();
-  std::unique_ptr<Voice> OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
-                                std::shared_ptr<HeardEnd>& end);
 
-  const Clock clock_;  // read on SDL's thread
-  Mixer mixer_;
-  std::atomic<uint64_t> frames_rendered_{0};
-  std::atomic<int64_t> fill_started_ms_{0};  // when the device last asked for frames
-  std::atomic<int> buffered_frames_{0};      // what the device holds before a frame it takes is heard
+  DeviceTape tape_;                      // rendered on SDL's thread
+  std::atomic<int> buffered_frames_{0};  // what the device holds before a frame it takes is heard
   std::atomic<uint32_t> device_{0};
 
   std::mutex sdl_lock_;  // SDL's audio calls and what follows, but not the callback
@@ -97,9 +88,6 @@ class SdlOutput : public Output {
   std::string problem_;
   std::string signs_at_last_try_;  // of a device (device_signs.h), when it did not open
   std::chrono::steady_clock::time_point last_try_;
-
-  std::mutex ends_lock_;
-  std::map<std::string, std::shared_ptr<HeardEnd>, std::less<>> last_ends_;  // each slot's latest play with an end
 
   std::atomic<bool> stopping_{false};
   int keeper_wake_ = -1;  // an eventfd: the keeper's poll returns at once when it is written

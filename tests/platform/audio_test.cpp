@@ -1,4 +1,5 @@
-// The mixer, the tape of the headless display and the SDL sound device.
+// The mixer, the tape of the headless display, the tape of a sound device
+// and the SDL sound device.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "audio/device_signs.h"
+#include "audio/device_tape.h"
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "audio/sdl_output.h"
@@ -192,6 +194,50 @@ TEST_F(VirtualOutputTest, WritesTheMixFromTheStart) {
   ASSERT_TRUE(tape_.WriteMix(path, 500, error)) << error;
   EXPECT_EQ(std::filesystem::file_size(path), 44u + 4u * VirtualOutput::FrameAt(500));
   std::filesystem::remove(path);
+}
+
+// A device's tape taking `frames` frames in buffers of 1024, as a device
+// would, each heard `heard_after` frames after it is taken.
+void Take(DeviceTape& tape, int64_t frames, int64_t heard_after = 0) {
+  std::vector<int16_t> buffer(2 * 1024);
+  for (int64_t taken = 0; taken < frames; taken += 1024)
+    tape.Render(buffer.data(), static_cast<size_t>(std::min<int64_t>(1024, frames - taken)), heard_after);
+}
+
+// A play's end is told with its frame on the tape once taken, at the moment
+// the device's buffer holding it is heard (the clock stands at 5 s), and
+// the clock is woken.
+TEST(DeviceTape, AnEndIsHeardAfterWhatTheDeviceHolds) {
+  std::atomic<int> wakes{0};
+  DeviceTape tape(Clock{[] { return int64_t{5000}; }, [&wakes] { ++wakes; }});
+  std::shared_ptr<const HeardEnd> end = tape.PlayWithEnd("midi", Steady(0.5f, 8000), 1000);
+  Take(tape, 512, 4410);
+  EXPECT_LT(end->at_ms.load(), 0) << "not taken yet";
+  EXPECT_EQ(wakes.load(), 0);
+  Take(tape, 1024, 4410);  // frames 512 to 1536: the end 488 frames into the buffer
+  EXPECT_EQ(end->stream_frame.load(), 1000);
+  EXPECT_EQ(end->at_ms.load(), 5000 + 112) << "488 + 4410 frames: 111.07 ms, rounded up";
+  EXPECT_EQ(wakes.load(), 1);
+}
+
+// A play after its slot's heard end continues from that end when the tape
+// has run on by a quarter of a second at most (the card answering the end
+// at once); later, it starts where the tape is.
+TEST(DeviceTape, APlayAfterAHeardEndContinuesFromItWhenItComesSoon) {
+  struct Case {
+    int64_t run_on;  // frames the tape has run past the first play's end when the second is made
+    bool continues;
+  };
+  for (const Case& c : {Case{0, true}, Case{11025, true}, Case{11026, false}, Case{44100, false}}) {
+    SCOPED_TRACE(c.run_on);
+    DeviceTape tape(Clock{[] { return int64_t{0}; }, [] {}});
+    std::shared_ptr<const HeardEnd> first = tape.PlayWithEnd("midi", Steady(0.5f, 100000), 2000);
+    Take(tape, 2000 + c.run_on);
+    ASSERT_EQ(first->stream_frame.load(), 2000);
+    std::shared_ptr<const HeardEnd> second = tape.PlayWithEnd("midi", Steady(0.5f, 100000), 20000);
+    Take(tape, 20000);
+    EXPECT_EQ(second->stream_frame.load(), c.continues ? 2000 + 20000 : 2000 + c.run_on + 20000);
+  }
 }
 
 // The SDL output with a chosen SDL audio driver; the variable is put back after.

@@ -90,6 +90,11 @@ EM_JS(void, belvo_shoot_canvas, (const char* name), {
   window.belvoTest.shots[UTF8ToString(name)] = Module.belvoPage.canvas.toDataURL('image/png');
 });
 
+EM_JS(void, belvo_end_sleep, (), {
+  var page = Module.belvoPage;
+  if (page && page.wake) page.wake();
+});
+
 EM_ASYNC_JS(int, belvo_claim_across_tabs, (const char* name), {
   if (!navigator.locks) return 1;
   var held = Module.belvoLocks = Module.belvoLocks || {};
@@ -132,6 +137,7 @@ void YieldToBrowser() { belvo_yield_to_browser(); }
 void DispatchButtonUp(int x, int y, bool left) { belvo_dispatch_button_up(x, y, left ? 0 : 2); }
 void PretendPageSize(int width, int height) { belvo_pretend_page_size(width, height); }
 void ShootCanvas(const char* name) { belvo_shoot_canvas(name); }
+void EndSleep() { belvo_end_sleep(); }
 
 bool ClaimAcrossTabs(const char* name) { return belvo_claim_across_tabs(name) != 0; }
 

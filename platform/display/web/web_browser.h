@@ -31,6 +31,8 @@ PageEvent TakeEvent();
 // has passed (never, when negative). Through ASYNCIFY: the card's stack is
 // kept while the browser runs.
 void SleepUntilEvent(int timeout_ms);
+// Ends a SleepUntilEvent in progress at once; nothing when none is.
+void EndSleep();
 
 // Gives the browser its event loop for a moment (a zero timeout), whatever
 // it has heard: a run on a virtual clock keeps the tab alive with it.

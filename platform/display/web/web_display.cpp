@@ -81,6 +81,8 @@ void WebDisplay::Wait(int64_t deadline_ms) {
   DeliverEvents();
 }
 
+void WebDisplay::Wake() { EndSleep(); }
+
 int WebDisplay::ExitStatus(int card_status) {
   Draw();
   return card_status;

@@ -40,9 +40,9 @@ class WebDisplay final : public RealClockDisplay {
   // clock: runs the script's action that is due, or moves the clock on; the
   // run stops past its end with a "stop" trace event, and the session ends.
   void Wait(int64_t deadline_ms) override;
-  // Nothing: without threads nothing can call it while the card waits, and
-  // whatever the browser delivers ends the sleep itself.
-  void Wake() override {}
+  // Ends the sleep in progress: the sound output's callback, which runs
+  // while the card sleeps, has told a play's end.
+  void Wake() override;
   // The card has ended: what its last moments changed (its windows gone) is
   // drawn, since no wait will come to draw it.
   int ExitStatus(int card_status) override;

@@ -1,18 +1,24 @@
-// Writes belvo-card.html: one page holding the card's JavaScript and its
-// wasm (gzip'd, in base64), which opens from file:// with no server.
-//   node web_page_make.js belvo-card.js belvo-card.wasm belvo-card.html
+// Writes belvo-card.html: one page holding the card's JavaScript, its wasm
+// (gzip'd, in base64) and the tune's compressed takes, which opens from
+// file:// with no server.
+//   node web_page_make.js belvo-card.js belvo-card.wasm belvo-card.html [card-takes.page.json]
+// The takes are web_takes_pack.js's; without them the page has no tune.
 'use strict';
 const fs = require('fs');
+const path = require('path');
 const zlib = require('zlib');
 
-const [script, wasm, output] = process.argv.slice(2);
+const [script, wasm, output, takes] = process.argv.slice(2);
 if (!output) {
-  console.error('usage: node web_page_make.js CARD_JS CARD_WASM PAGE_HTML');
+  console.error('usage: node web_page_make.js CARD_JS CARD_WASM PAGE_HTML [PAGE_TAKES_JSON]');
   process.exit(2);
 }
 const packed = zlib.gzipSync(fs.readFileSync(wasm), {level: 9}).toString('base64');
-// The card's script may hold "</script>" in a string; the page must not end there.
-const card = fs.readFileSync(script, 'utf8').replace(/<\/script/gi, '<\\/script');
+// A script may hold "</script>" in a string; the page must not end there.
+const inline = (text) => text.replace(/<\/script/gi, '<\\/script');
+const card = inline(fs.readFileSync(script, 'utf8'));
+const sound = inline(fs.readFileSync(path.join(__dirname, 'web_page_sound.js'), 'utf8'));
+const packed_takes = takes ? inline(fs.readFileSync(takes, 'utf8')) : 'null';
 
 const page = `<!DOCTYPE html>
 <html lang="ru">
@@ -34,6 +40,7 @@ body { background: linear-gradient(rgb(74, 38, 72), rgb(144, 78, 116)); font-fam
 <div id="sealed">Открой свою валентинку</div>
 <div id="elsewhere">Валентинка уже открыта в другой вкладке.</div>
 <script id="belvo-wasm" type="application/octet-stream">${packed}</script>
+<script id="belvo-takes" type="application/json">${packed_takes}</script>
 <script>
 'use strict';
 // The wasm, unpacked from its gzip'd base64 as the page loads.
@@ -56,19 +63,26 @@ belvoReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; }
 Module.belvoOpenElsewhere = () => { document.getElementById('elsewhere').style.display = 'block'; };
 </script>
 <script>
+${sound}
+</script>
+<script>
 ${card}
 </script>
 <script>
 'use strict';
-// The sealed card: one click opens it and starts the card. The test mode
-// (?test, platform/display/web/README.md) starts it at once: no gesture is awaited.
+// The sealed card: one click opens it, makes the sound's AudioContext on
+// that gesture, and starts the card once its sound is ready. The test mode
+// (?test, platform/display/web/README.md) starts it at once: no gesture is
+// awaited, and its sound is a silent tape.
 if (new URLSearchParams(location.search).has('test')) {
   document.getElementById('sealed').remove();
   belvoReady.then(() => Module.callMain([]));
 } else {
   document.getElementById('sealed').addEventListener('click', async (event) => {
     event.currentTarget.remove();
+    const audio = belvoOpenAudio();
     await belvoReady;
+    await belvoStartSound(audio);
     Module.callMain([]);
   }, {once: true});
 }
