@@ -4,6 +4,7 @@
 // pixels differ; exits 1 when a channel differs by more than TOLERANCE
 // (default 2), or the sizes differ, 2 when a file is no PNG this reads.
 //   png-compare.js A.png B.png [TOLERANCE]
+// Required as a module, it gives its reader: decode(path) -> {width, height, channels, pixels}.
 'use strict';
 const fs = require('fs');
 const zlib = require('zlib');
@@ -58,36 +59,40 @@ function decode(path) {
   return {width, height, channels, pixels};
 }
 
-const [pathA, pathB, toleranceText] = process.argv.slice(2);
-if (!pathA || !pathB) {
-  console.error('usage: png-compare.js A.png B.png [TOLERANCE]');
-  process.exit(2);
-}
-const tolerance = toleranceText === undefined ? 2 : Number(toleranceText);
-let a, b;
-try {
-  a = decode(pathA);
-  b = decode(pathB);
-} catch (error) {
-  console.log(error.message);
-  process.exit(2);
-}
-if (a.width !== b.width || a.height !== b.height || a.channels !== b.channels) {
-  console.log(`different pictures: ${a.width}x${a.height}x${a.channels} against ${b.width}x${b.height}x${b.channels}`);
-  process.exit(1);
-}
-let largest = 0, differing = 0;
-for (let p = 0; p < a.width * a.height; ++p) {
-  let pixel = 0;
-  for (let c = 0; c < a.channels; ++c) {
-    pixel = Math.max(pixel, Math.abs(a.pixels[p * a.channels + c] - b.pixels[p * a.channels + c]));
+module.exports = {decode};
+
+if (require.main === module) {
+  const [pathA, pathB, toleranceText] = process.argv.slice(2);
+  if (!pathA || !pathB) {
+    console.error('usage: png-compare.js A.png B.png [TOLERANCE]');
+    process.exit(2);
   }
-  if (pixel > 0) ++differing;
-  largest = Math.max(largest, pixel);
+  const tolerance = toleranceText === undefined ? 2 : Number(toleranceText);
+  let a, b;
+  try {
+    a = decode(pathA);
+    b = decode(pathB);
+  } catch (error) {
+    console.log(error.message);
+    process.exit(2);
+  }
+  if (a.width !== b.width || a.height !== b.height || a.channels !== b.channels) {
+    console.log(`different pictures: ${a.width}x${a.height}x${a.channels} against ${b.width}x${b.height}x${b.channels}`);
+    process.exit(1);
+  }
+  let largest = 0, differing = 0;
+  for (let p = 0; p < a.width * a.height; ++p) {
+    let pixel = 0;
+    for (let c = 0; c < a.channels; ++c) {
+      pixel = Math.max(pixel, Math.abs(a.pixels[p * a.channels + c] - b.pixels[p * a.channels + c]));
+    }
+    if (pixel > 0) ++differing;
+    largest = Math.max(largest, pixel);
+  }
+  if (largest === 0) {
+    console.log(`identical (${a.width}x${a.height})`);
+  } else {
+    console.log(`largest difference ${largest} in a channel, ${differing} pixels differ (${a.width}x${a.height})`);
+  }
+  process.exit(largest > tolerance ? 1 : 0);
 }
-if (largest === 0) {
-  console.log(`identical (${a.width}x${a.height})`);
-} else {
-  console.log(`largest difference ${largest} in a channel, ${differing} pixels differ (${a.width}x${a.height})`);
-}
-process.exit(largest > tolerance ? 1 : 0);

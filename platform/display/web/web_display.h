@@ -1,10 +1,14 @@
 // The display of the page (belvo-card.html): the browser window is the
-// screen, its inner size in CSS pixels the work area, and the card's shown
-// windows are composited on one full-window canvas. Time is the browser's
-// clock; the card waits on the browser's event loop (ASYNCIFY).
+// screen and the work area, and the card's shown windows are composited on
+// one full-window canvas of the screen's own pixels. devicePixelRatio is
+// the desktop's scale, taken by the desktops' rule (display/common/scaling.h):
+// the card sees 96 dpi and the window's size in its own pixels, and its
+// pictures grow by the scale. Time is the browser's clock; the card waits
+// on the browser's event loop (ASYNCIFY).
 #pragma once
 
 #include "display/common/real_clock_display.h"
+#include "display/common/scaling.h"
 #include "display/common/window_list.h"
 #include "display/web/web_screen.h"
 #include "display/web/web_window.h"
@@ -39,12 +43,16 @@ class WebDisplay final : public RealClockDisplay {
  private:
   // Delivers every event the page heard; true when there was one.
   bool DeliverEvents();
+  // Sizes the screen and the canvas to the browser window's pixels and
+  // takes devicePixelRatio's scale; true when either changed.
+  bool FitPage();
   void Click(int x, int y, bool left);
   // Puts the changed region of the screen on the canvas.
   void Draw();
 
   WindowList<WebWindow> windows_;
-  WebScreen screen_;
+  WebScreen screen_;  // in the screen's pixels
+  DesktopScale scale_;
 };
 
 }  // namespace belvo::web
