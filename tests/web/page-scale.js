@@ -25,6 +25,7 @@ const path = require('path');
 const {spawnSync} = require('child_process');
 const puppeteer = require('puppeteer-core');
 const {decode} = require('./png-compare.js');
+const {look, readCanvas, distance, waitFor, launch} = require('./canvas-match.js');
 
 const root = path.resolve(__dirname, '../..');
 if (!process.argv[2]) {
@@ -35,56 +36,12 @@ const page_file = path.resolve(process.argv[2]);
 const sim = path.resolve(process.argv[3] || path.join(root, 'build/src/belvo3-sim'));
 const shots = path.resolve(process.argv[4] || '/tmp');
 fs.mkdirSync(shots, {recursive: true});
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The window in CSS pixels; the card sees it as its screen and work area.
 const css = {width: 800, height: 600};
 // Opened at one ratio, then moved to the other.
 const roads = [{opened: 2, then: 1.5}, {opened: 1.5, then: 2}];
 const tolerance = 2;
-
-// Looks at `probe()` every 50 ms until `done(value)` holds; the last value,
-// or null once `within_ms` have passed without it.
-async function waitFor(probe, done, within_ms) {
-  const deadline = Date.now() + within_ms;
-  for (;;) {
-    const value = await probe();
-    if (done(value)) return value;
-    if (Date.now() >= deadline) return null;
-    await sleep(50);
-  }
-}
-
-// In the page: the canvas's size and CSS size, and the rectangle of what the
-// card's windows show on it (the pixels that differ from their row's first:
-// the background changes only from row to row), in canvas pixels.
-function look() {
-  const canvas = document.getElementById('belvo-screen');
-  if (!canvas) return null;
-  const box = canvas.getBoundingClientRect();
-  const {data, width, height} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-  let left = width, top = height, right = -1, bottom = -1;
-  for (let y = 0; y < height; ++y) {
-    const row = y * width * 4;
-    for (let x = 1; x < width; ++x) {
-      const at = row + x * 4;
-      if (data[at] === data[row] && data[at + 1] === data[row + 1] && data[at + 2] === data[row + 2]) continue;
-      left = Math.min(left, x), right = Math.max(right, x);
-      top = Math.min(top, y), bottom = Math.max(bottom, y);
-    }
-  }
-  const shown = right < 0 ? null : {left, top, right: right + 1, bottom: bottom + 1};
-  return {width, height, css_width: box.width, css_height: box.height, shown};
-}
-
-// In the page: the canvas's pixels, RGBA in base64.
-function canvasPixels() {
-  const canvas = document.getElementById('belvo-screen');
-  const {data} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-  let text = '';
-  for (let at = 0; at < data.length; at += 0x8000) text += String.fromCharCode.apply(null, data.subarray(at, at + 0x8000));
-  return btoa(text);
-}
 
 // The headless shots of the same card on a screen of the canvas's pixels,
 // scaled by `ratio`: the heart at rest (4 s), and in its beat (6.15 s), the
@@ -98,39 +55,6 @@ function simShots(ratio, width, height, work) {
                         {env: {...process.env, XDG_RUNTIME_DIR: work}, timeout: 60000, encoding: 'utf8'});
   if (run.status !== 0) throw new Error(`${sim} --scale ${ratio}: status ${run.status}: ${run.stderr}`);
   return [decode(rest), decode(beat)];
-}
-
-// How far the page's RGBA pixels are from the shot's RGB ones. Every pixel
-// is the card's premultiplied colour plus the background times (1 - alpha);
-// each background is read off the row's first pixel (which no window
-// covers), the share of it that shows (1 - alpha) is fitted from the two
-// pixels, and what remains is the difference. Also counts the shot's
-// pixels that show a window.
-function distance(page, shot) {
-  let largest = 0, over = 0, card = 0;
-  for (let y = 0; y < shot.height; ++y) {
-    const row = y * shot.width;
-    for (let x = 0; x < shot.width; ++x) {
-      const p = (row + x) * 4, s = (row + x) * 3;
-      let along = 0, square = 0;
-      for (let c = 0; c < 3; ++c) {
-        const ground = page[row * 4 + c] - shot.pixels[row * 3 + c];
-        along += (page[p + c] - shot.pixels[s + c]) * ground;
-        square += ground * ground;
-      }
-      const through = square > 0 ? Math.min(Math.max(along / square, 0), 1) : 0;
-      let pixel = 0, shows = false;
-      for (let c = 0; c < 3; ++c) {
-        const ground = page[row * 4 + c] - shot.pixels[row * 3 + c];
-        pixel = Math.max(pixel, Math.abs(page[p + c] - shot.pixels[s + c] - ground * through));
-        shows = shows || shot.pixels[s + c] !== shot.pixels[row * 3 + c];
-      }
-      largest = Math.max(largest, pixel);
-      if (pixel > tolerance) ++over;
-      if (shows) ++card;
-    }
-  }
-  return {largest, over, card};
 }
 
 // Resting: two looks 50 ms apart agree, and the heart stands on the bottom edge.
@@ -151,13 +75,14 @@ async function holdAgainstSim(page, ratio, work, label) {
   if (!seen) throw new Error(`${label}: no heart at rest on a canvas of ${width}x${height} within 10 s`);
   if (seen.css_width !== css.width || seen.css_height !== css.height)
     throw new Error(`${label}: the canvas is shown at ${seen.css_width}x${seen.css_height} CSS pixels`);
-  const pixels = Buffer.from(await page.evaluate(canvasPixels), 'base64');
+  const canvas = await readCanvas(page, {left: 0, top: 0, right: width, bottom: height});
   await page.screenshot({path: path.join(shots, `page-scale-${ratio}.png`)});
   const [rest, beat] = simShots(ratio, width, height, work);
-  const best = [distance(pixels, rest), distance(pixels, beat)].sort((a, b) => a.over - b.over || a.largest - b.largest)[0];
+  const best = [distance(canvas, rest, tolerance), distance(canvas, beat, tolerance)].sort(
+      (a, b) => a.over - b.over || a.largest - b.largest)[0];
   console.log(`page-scale: ${label}: canvas ${width}x${height}, the heart at ${JSON.stringify(seen.shown)}; against ` +
-              `belvo3-sim --scale ${ratio}: largest difference ${best.largest.toFixed(1)}, ${best.over} pixels over ${tolerance}, ` +
-              `${best.card} pixels of the card`);
+              `belvo3-sim --scale ${ratio}: largest difference ${best.largest.toFixed(1)}, ${best.over} pixels over ` +
+              `${tolerance}, ${best.card} pixels of the card`);
   // The heart grown by the ratio covers about 223 x 200 x ratio² pixels, some of them clear.
   if (best.card < 20000 * ratio * ratio) throw new Error(`${label}: the headless shot shows no heart`);
   if (best.over > 0) throw new Error(`${label}: the canvas differs from the headless shot`);
@@ -166,11 +91,7 @@ async function holdAgainstSim(page, ratio, work, label) {
 
 async function road({opened, then}, work) {
   const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', `--window-size=${css.width},${css.height}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args,
-                                          userDataDir: profile});
+  const browser = await launch(puppeteer, profile, css.width, css.height);
   const errors = [];
   try {
     const page = await browser.newPage();

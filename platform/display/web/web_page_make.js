@@ -1,25 +1,28 @@
 // Writes belvo-card.html: one page holding the card's JavaScript and its
-// wasm (gzip'd, in base64), which opens from file:// with no server.
-//   node web_page_make.js belvo-card.js belvo-card.wasm belvo-card.html
+// wasm (gzip'd, in base64), which opens from file:// with no server. Its
+// own words are in the language of the card's texts (web_page_words.js).
+//   node web_page_make.js belvo-card.js belvo-card.wasm belvo-card.html [texts.txt]
 'use strict';
 const fs = require('fs');
 const zlib = require('zlib');
+const {pageWords} = require('./web_page_words.js');
 
-const [script, wasm, output] = process.argv.slice(2);
+const [script, wasm, output, texts] = process.argv.slice(2);
 if (!output) {
-  console.error('usage: node web_page_make.js CARD_JS CARD_WASM PAGE_HTML');
+  console.error('usage: node web_page_make.js CARD_JS CARD_WASM PAGE_HTML [TEXTS]');
   process.exit(2);
 }
+const words = pageWords(texts);
 const packed = zlib.gzipSync(fs.readFileSync(wasm), {level: 9}).toString('base64');
 // The card's script may hold "</script>" in a string; the page must not end there.
 const card = fs.readFileSync(script, 'utf8').replace(/<\/script/gi, '<\\/script');
 
 const page = `<!DOCTYPE html>
-<html lang="ru">
+<html lang="${words.lang}">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Валентинка</title>
+<title>${words.title}</title>
 <style>
 html, body { margin: 0; height: 100%; overflow: hidden; }
 body { background: linear-gradient(rgb(74, 38, 72), rgb(144, 78, 116)); font-family: sans-serif; }
@@ -31,8 +34,8 @@ body { background: linear-gradient(rgb(74, 38, 72), rgb(144, 78, 116)); font-fam
 </style>
 </head>
 <body>
-<div id="sealed">Открой свою валентинку</div>
-<div id="elsewhere">Валентинка уже открыта в другой вкладке.</div>
+<div id="sealed">${words.sealed}</div>
+<div id="elsewhere">${words.elsewhere}</div>
 <script id="belvo-wasm" type="application/octet-stream">${packed}</script>
 <script>
 'use strict';
