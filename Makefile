@@ -78,7 +78,7 @@ tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/pack
 	touch $@
 
 # A card of one's own from the folder CARD: build-card/NAME/ (see README).
-card: SETS = run windows preview
+card: SETS = run windows preview web
 card: build
 	@[ -n "$(CARD)" ] || { echo "make card: say which folder, as in make card CARD=examples/cards/english" >&2; exit 2; }
 	@JOBS=$(JOBS) scripts/make-card "$(CARD)"

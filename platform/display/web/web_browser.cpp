@@ -3,12 +3,13 @@
 #include <emscripten.h>
 
 // The page's state lives on Module.belvoPage: the canvas, its 2D context,
-// the events heard and the resolver of a sleep in progress. The bodies are
+// the events heard, the resolver of a sleep in progress and the count of
+// frames drawn. The bodies are
 // JavaScript, which clang-format would take for C++.
 // clang-format off
 
 EM_JS(void, belvo_open_page, (), {
-  var page = Module.belvoPage = {events : [], wake : null};
+  var page = Module.belvoPage = {events : [], wake : null, frames : 0};
   var canvas = document.createElement('canvas');
   canvas.id = 'belvo-screen';
   canvas.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;display:block';
@@ -19,12 +20,27 @@ EM_JS(void, belvo_open_page, (), {
     page.events.push([ kind, x, y ]);
     if (page.wake) page.wake();
   };
+  // A click lands on the canvas pixel under it: CSS pixels times the canvas's pixels a CSS pixel.
   canvas.addEventListener('pointerup', function(event) {
-    if (event.button == 0 || event.button == 2)
-      heard(event.button == 0 ? 1 : 2, Math.floor(event.clientX), Math.floor(event.clientY));
+    if (event.button != 0 && event.button != 2) return;
+    var box = canvas.getBoundingClientRect();
+    var x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+    var y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+    heard(event.button == 0 ? 1 : 2, x, y);
   });
   canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
   window.addEventListener('resize', function() { heard(3, 0, 0); });
+  // devicePixelRatio changes without a resize (another screen, a zoom that
+  // keeps the CSS size): a query for the present ratio stops matching.
+  var watchRatio = function() {
+    if (!window.matchMedia) return;
+    var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+    query.addEventListener('change', function() {
+      heard(3, 0, 0);
+      watchRatio();
+    }, {once : true});
+  };
+  watchRatio();
 });
 
 // The browser window's inner size, or the size the test mode had the page take.
@@ -36,16 +52,22 @@ EM_JS(int, belvo_page_height, (), {
   var size = Module.belvoPage.size;
   return size ? size[1] : window.innerHeight;
 });
+EM_JS(double, belvo_page_ratio, (), { return window.devicePixelRatio || 1; });
 
-EM_JS(void, belvo_size_canvas, (int width, int height), {
+EM_JS(void, belvo_size_canvas, (int width, int height, int css_width, int css_height), {
   var canvas = Module.belvoPage.canvas;
   canvas.width = width;
   canvas.height = height;
+  canvas.style.width = css_width + 'px';
+  canvas.style.height = css_height + 'px';
 });
 
 EM_JS(void, belvo_put_region, (const uint8_t* rgba, int stride, int rows, int left, int top, int width, int height), {
   var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, stride * rows * 4);
-  Module.belvoPage.context.putImageData(new ImageData(pixels, stride, rows), 0, 0, left, top, width, height);
+  var page = Module.belvoPage;
+  page.context.putImageData(new ImageData(pixels, stride, rows), 0, 0, left, top, width, height);
+  // What a measurement reads: the frames drawn, and when the first was.
+  if (++page.frames == 1 && performance.mark) performance.mark('belvo-first-frame');
 });
 
 EM_JS(int, belvo_take_event, (int* x, int* y), {
@@ -119,7 +141,10 @@ namespace belvo::web {
 void OpenPage() { belvo_open_page(); }
 int PageWidth() { return belvo_page_width(); }
 int PageHeight() { return belvo_page_height(); }
-void SizeCanvas(int width, int height) { belvo_size_canvas(width, height); }
+double PageRatio() { return belvo_page_ratio(); }
+void SizeCanvas(int width, int height, int css_width, int css_height) {
+  belvo_size_canvas(width, height, css_width, css_height);
+}
 
 void PutRegion(const uint8_t* rgba, int stride_pixels, int rows, int left, int top, int width, int height) {
   belvo_put_region(rgba, stride_pixels, rows, left, top, width, height);

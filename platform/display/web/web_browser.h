@@ -10,20 +10,26 @@ namespace belvo::web {
 // What the page heard, oldest first.
 struct PageEvent {
   enum Kind { kNone = 0, kLeftUp = 1, kRightUp = 2, kResize = 3 } kind = kNone;
-  int x = 0;  // CSS pixels from the page's top-left corner
+  int x = 0;  // the canvas's pixel under a click, from its top-left corner
   int y = 0;
 };
 
 // Puts the full-window canvas on the page and starts listening for
-// pointerup (left and right buttons) and resize.
+// pointerup (left and right buttons), resize and changes of
+// devicePixelRatio (heard as a resize).
 void OpenPage();
 // The browser window's inner size in CSS pixels.
 int PageWidth();
 int PageHeight();
-// Sizes the canvas to `width` x `height` pixels.
-void SizeCanvas(int width, int height);
+// devicePixelRatio: the screen's pixels a CSS pixel.
+double PageRatio();
+// Gives the canvas `width` x `height` pixels of its own, shown as
+// `css_width` x `css_height` CSS pixels.
+void SizeCanvas(int width, int height, int css_width, int css_height);
 // Copies the region (left, top, width, height) of `rgba` (4 bytes a pixel,
-// `stride_pixels` a row, starting at the page's top-left) to the canvas.
+// `stride_pixels` a row, starting at the canvas's top-left) to the canvas:
+// one frame, counted in Module.belvoPage.frames; the first also leaves the
+// performance mark "belvo-first-frame".
 void PutRegion(const uint8_t* rgba, int stride_pixels, int rows, int left, int top, int width, int height);
 // The oldest event not taken yet; kNone when there is none.
 PageEvent TakeEvent();

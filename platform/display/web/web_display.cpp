@@ -1,5 +1,6 @@
 #include "display/web/web_display.h"
 
+#include <cmath>
 #include <memory>
 
 #include "core/trace.h"
@@ -18,19 +19,35 @@ constexpr int64_t kYieldEveryMs = 50;
 
 WebDisplay::WebDisplay(std::optional<WebVirtualClock> clock) : clock_(std::move(clock)) {
   OpenPage();
-  screen_.Resize(PageWidth(), PageHeight());
+  FitPage();
   if (clock_) screen_.PaintSky(screen_.height());
-  SizeCanvas(screen_.width(), screen_.height());
 }
 
 int64_t WebDisplay::NowMs() { return clock_ ? clock_->now_ms() : RealClockDisplay::NowMs(); }
 
-RECT WebDisplay::ScreenRect() { return RECT{0, 0, screen_.width(), screen_.height()}; }
+bool WebDisplay::FitPage() {
+  const double ratio = PageRatio();
+  const int css_width = PageWidth();
+  const int css_height = PageHeight();
+  const int width = static_cast<int>(std::lround(css_width * ratio));
+  const int height = static_cast<int>(std::lround(css_height * ratio));
+  const DesktopScale scale{EffectiveScale(ratio)};
+  if (width == screen_.width() && height == screen_.height() && scale.factor == scale_.factor) return false;
+  screen_.Resize(width, height);
+  SizeCanvas(width, height, css_width, css_height);
+  if (scale.factor != scale_.factor) {
+    scale_ = scale;
+    for (const auto& window : windows_) window->Rescale(scale_);
+  }
+  return true;
+}
+
+RECT WebDisplay::ScreenRect() { return scale_.ToCard(RECT{0, 0, screen_.width(), screen_.height()}); }
 RECT WebDisplay::WorkArea() { return ScreenRect(); }
 
 void WebDisplay::WindowCreated(HWND window, const WindowFacts& facts) {
-  windows_.Add(std::make_unique<WebWindow>(window, facts.number, facts.ex_style, facts.rect));
-  TraceWindowCreated(facts, facts.rect);
+  windows_.Add(std::make_unique<WebWindow>(window, facts.number, facts.ex_style, facts.rect, scale_));
+  TraceWindowCreated(facts, windows_.Find(window)->rect);
 }
 
 void WebDisplay::WindowShown(HWND window, int command) {
@@ -42,23 +59,20 @@ void WebDisplay::WindowShown(HWND window, int command) {
   TraceWindowShown(entry->number(), command);
 }
 
-void WebDisplay::WindowMoved(HWND window, const RECT& rect) {
+void WebDisplay::WindowMoved(HWND window, const RECT& card_rect) {
   WebWindow* entry = windows_.Find(window);
   if (entry == nullptr) return;
   screen_.Damage(entry->Covered());
-  entry->rect = rect;
+  entry->MoveTo(card_rect, scale_);
   screen_.Damage(entry->Covered());
-  TraceWindowMoved(entry->number(), rect);
+  TraceWindowMoved(entry->number(), entry->rect);
 }
 
 void WebDisplay::WindowPresented(HWND window, const PushedPicture& picture) {
   WebWindow* entry = windows_.Find(window);
   if (entry == nullptr) return;
   screen_.Damage(entry->Covered());
-  entry->pixels.assign(picture.pixels, picture.pixels + static_cast<size_t>(picture.width) * picture.height * 4);
-  entry->picture_width = picture.width;
-  entry->picture_height = picture.height;
-  entry->constant_alpha = picture.constant_alpha;
+  entry->Picture(picture, scale_);
   screen_.Damage(entry->Covered());
   TraceWindowPresented(entry->number(), entry->rect.left, entry->rect.top, picture);
 }
@@ -98,10 +112,7 @@ bool WebDisplay::DeliverEvents() {
         Click(event.x, event.y, event.kind == PageEvent::kLeftUp);
         break;
       case PageEvent::kResize:
-        if (PageWidth() == screen_.width() && PageHeight() == screen_.height()) break;
-        screen_.Resize(PageWidth(), PageHeight());
-        SizeCanvas(screen_.width(), screen_.height());
-        user32::BroadcastSettingChange();
+        if (FitPage()) user32::BroadcastSettingChange();
         break;
       case PageEvent::kNone:
         break;
@@ -110,6 +121,8 @@ bool WebDisplay::DeliverEvents() {
   return delivered;
 }
 
+// (x, y) is the screen's pixel under the click; the window gets the card's
+// pixel that holds it.
 void WebDisplay::Click(int x, int y, bool left) {
   const WebWindow* target = nullptr;
   for (const auto& window : windows_)  // the newest on top: the last that shows something there
@@ -117,7 +130,7 @@ void WebDisplay::Click(int x, int y, bool left) {
   TraceClick(left, x, y, target != nullptr ? target->number() : 0);
   if (target == nullptr) return;
   user32::QueueInput(target->handle(), left ? WM_LBUTTONUP : WM_RBUTTONUP, 0,
-                     MAKELPARAM(x - target->rect.left, y - target->rect.top));
+                     MAKELPARAM(scale_.ToCardPixel(x - target->rect.left), scale_.ToCardPixel(y - target->rect.top)));
 }
 
 void WebDisplay::Draw() {

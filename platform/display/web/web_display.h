@@ -1,14 +1,18 @@
 // The display of the page (belvo-card.html): the browser window is the
-// screen, its inner size in CSS pixels the work area, and the card's shown
-// windows are composited on one full-window canvas. Time is the browser's
-// clock, and the card waits on the browser's event loop (ASYNCIFY); in the
-// test mode (web_test_mode.h) time is a virtual clock and the input comes
-// from the script instead.
+// screen and the work area, and the card's shown windows are composited on
+// one full-window canvas of the screen's own pixels. devicePixelRatio is
+// the desktop's scale, taken by the desktops' rule (display/common/scaling.h):
+// the card sees 96 dpi and the window's size in its own pixels, and its
+// pictures grow by the scale. Time is the browser's clock, and the card
+// waits on the browser's event loop (ASYNCIFY); in the test mode
+// (web_test_mode.h) time is a virtual clock and the input comes from the
+// script instead.
 #pragma once
 
 #include <optional>
 
 #include "display/common/real_clock_display.h"
+#include "display/common/scaling.h"
 #include "display/common/window_list.h"
 #include "display/web/web_screen.h"
 #include "display/web/web_virtual_clock.h"
@@ -54,6 +58,9 @@ class WebDisplay final : public RealClockDisplay {
   // Puts the changed region of the screen on the canvas.
   void Draw();
 
+  // Sizes the screen and the canvas to the browser window's pixels and
+  // takes devicePixelRatio's scale; true when either changed.
+  bool FitPage();
   void WaitOnVirtualClock(int64_t deadline_ms);
   void RunAction(const ScriptAction& action);
   // Lets the browser run now and then while the virtual clock races on.
@@ -61,7 +68,8 @@ class WebDisplay final : public RealClockDisplay {
   void DropEvents();
 
   WindowList<WebWindow> windows_;
-  WebScreen screen_;
+  WebScreen screen_;  // in the screen's pixels
+  DesktopScale scale_;
   std::optional<WebVirtualClock> clock_;
   bool stopped_ = false;
   int64_t yielded_at_ms_ = 0;  // on the browser's clock

@@ -1,18 +1,27 @@
 // Writes belvo-card.html: one page holding the card's JavaScript, its wasm
 // (gzip'd, in base64) and the tune's compressed takes, which opens from
-// file:// with no server.
-//   node web_page_make.js belvo-card.js belvo-card.wasm belvo-card.html [card-takes.page.json]
+// file:// with no server. Its own words are in the language of the card's
+// texts (web_page_words.js).
+//   node web_page_make.js belvo-card.js belvo-card.wasm belvo-card.html [--texts texts.txt] [--takes card-takes.page.json]
 // The takes are web_takes_pack.js's; without them the page has no tune.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
+const {pageWords} = require('./web_page_words.js');
 
-const [script, wasm, output, takes] = process.argv.slice(2);
-if (!output) {
-  console.error('usage: node web_page_make.js CARD_JS CARD_WASM PAGE_HTML [PAGE_TAKES_JSON]');
+const [script, wasm, output, ...options] = process.argv.slice(2);
+const option = (name) => {
+  const at = options.indexOf(name);
+  return at >= 0 ? options[at + 1] : undefined;
+};
+const texts = option('--texts');
+const takes = option('--takes');
+if (!output || options.length % 2 !== 0 || options.some((item, i) => i % 2 === 0 && !['--texts', '--takes'].includes(item))) {
+  console.error('usage: node web_page_make.js CARD_JS CARD_WASM PAGE_HTML [--texts TEXTS] [--takes PAGE_TAKES_JSON]');
   process.exit(2);
 }
+const words = pageWords(texts);
 const packed = zlib.gzipSync(fs.readFileSync(wasm), {level: 9}).toString('base64');
 // A script may hold "</script>" in a string; the page must not end there.
 const inline = (text) => text.replace(/<\/script/gi, '<\\/script');
@@ -21,11 +30,11 @@ const sound = inline(fs.readFileSync(path.join(__dirname, 'web_page_sound.js'), 
 const packed_takes = takes ? inline(fs.readFileSync(takes, 'utf8')) : 'null';
 
 const page = `<!DOCTYPE html>
-<html lang="ru">
+<html lang="${words.lang}">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Валентинка</title>
+<title>${words.title}</title>
 <style>
 html, body { margin: 0; height: 100%; overflow: hidden; }
 body { background: linear-gradient(rgb(74, 38, 72), rgb(144, 78, 116)); font-family: sans-serif; }
@@ -37,8 +46,8 @@ body { background: linear-gradient(rgb(74, 38, 72), rgb(144, 78, 116)); font-fam
 </style>
 </head>
 <body>
-<div id="sealed">Открой свою валентинку</div>
-<div id="elsewhere">Валентинка уже открыта в другой вкладке.</div>
+<div id="sealed">${words.sealed}</div>
+<div id="elsewhere">${words.elsewhere}</div>
 <script id="belvo-wasm" type="application/octet-stream">${packed}</script>
 <script id="belvo-takes" type="application/json">${packed_takes}</script>
 <script>
