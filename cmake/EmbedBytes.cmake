@@ -1,6 +1,8 @@
 # Writes OUTPUT from TEMPLATE (configure_file, @ONLY) with the bytes of each
-# file of INPUTS as C++ arrays, for builds whose assembler cannot include a
-# file as it is (WebAssembly): in the template, @BYTE_ARRAYS@ defines
+# file of INPUTS as C++ arrays, for the WebAssembly build, which does not
+# take the desktop's assembler file (module_res.S.in: ELF sections and
+# relocations; wasm's assembler would take an .incbin only in a data
+# section of its own syntax, written inline in C++): in the template, @BYTE_ARRAYS@ defines
 # kBytes0, kBytes1, ... (one a file, 16-byte aligned) and @BYTE_ENTRIES@ is
 # one `{"NAME", kBytesN, sizeof kBytesN},` a file, NAME its file name.
 #   cmake -DINPUTS=A;B -DTEMPLATE=T.cpp.in -DOUTPUT=O.cpp -P EmbedBytes.cmake
