@@ -244,9 +244,6 @@ void WaylandDisplay::StartProbe(wl_output* output) {
 void WaylandDisplay::TakeWorkArea() {
   RECT area = probe_ != nullptr ? probe_->area() : RECT{};
   work_area_ = area.right > area.left && area.bottom > area.top ? area : screen_;
-  if (std::getenv("DEBUGAREA"))
-    std::fprintf(stderr, "DEBUG screen %ld %ld area %ld %ld %ld %ld\n", (long)screen_.right, (long)screen_.bottom,
-                 (long)work_area_.left, (long)work_area_.top, (long)work_area_.right, (long)work_area_.bottom);
 }
 
 void WaylandDisplay::MoveToRemainingOutput() {
