@@ -49,10 +49,12 @@ struct Panels {
   int free_bottom;
 };
 
-// The old reading, the free part taken to start at the output's corner,
-// fails each of these: a top bar put the rest 40 too high; a left panel
-// leaves the start alone but the width changes; a right and a bottom panel
-// change nothing of the offsets.
+void PrintTo(const Panels& panels, std::ostream* out) { *out << panels.name; }
+
+// Panels at the top and the left move the free part's corner off the
+// output's (a free part taken to start at the output's corner rests the
+// heart 40 px too high under a top bar); panels at the right and the bottom
+// leave its corner where it is.
 const Panels kPanelCases[] = {
     {"TopBar", true, {}, kScreenWidth, kScreenHeight - kBar, kScreenHeight},
     {"TopBarAndLeftPanel", true, {"left"}, kScreenWidth - kPanel, kScreenHeight - kBar, kScreenHeight},
