@@ -100,7 +100,8 @@ namespace {
 void OnConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height) {
   auto* probe = static_cast<FreeAreaProbe::Probe*>(data);
   zwlr_layer_surface_v1_ack_configure(layer, serial);
-  if (static_cast<int>(width) == probe->width && static_cast<int>(height) == probe->height && probe->mapped) return;
+  bool same = static_cast<int>(width) == probe->width && static_cast<int>(height) == probe->height;
+  if (same && (probe->mapped || probe->width > 0)) return;
   probe->width = static_cast<int>(width);
   probe->height = static_cast<int>(height);
   probe->owner->OnProbeConfigured(*probe);
