@@ -161,8 +161,8 @@ void WaylandDisplay::AddOutput(wl_output* proxy, uint32_t name) {
   output->proxy = proxy;
   output->name = name;
   wl_output_add_listener(proxy, &kOutputListener, output.get());
-  // An output that comes later is watched at once; the first ones once the manager is known.
-  if (xdg_outputs_ != nullptr && context_.layer_shell != nullptr) WatchXdgOutput(*output);
+  // Without the manager yet, BindGlobals watches it once the manager is known.
+  WatchXdgOutput(*output);
   outputs_.push_back(std::move(output));
 }
 
