@@ -19,6 +19,9 @@
 #ifndef BELVO_WAYLAND_CATCHER
 #error "BELVO_WAYLAND_CATCHER names the test's own Wayland client"
 #endif
+#ifndef BELVO_WAYLAND_PANEL
+#error "BELVO_WAYLAND_PANEL names the test's own panel"
+#endif
 
 namespace belvo::wayland_test {
 namespace {
@@ -34,8 +37,11 @@ std::string Config(const SwayOptions& options) {
          << "default_floating_border none\n"
          << "focus_follows_mouse no\n"
          << "xwayland " << (options.xwayland ? "enable" : "disable") << "\n";
+  if (options.second_output)
+    config << "output HEADLESS-2 mode " << kSecondWidth << "x" << kSecondHeight << " position "
+           << kScreenWidth * options.scale << " 0 bg #3060a0 solid_color\n";
   if (options.bar_height > 0)
-    config << "bar {\n  position bottom\n  height " << options.bar_height
+    config << "bar {\n  position " << (options.bar_at_top ? "top" : "bottom") << "\n  height " << options.bar_height
            << "\n  mode dock\n  colors {\n    background #202020\n  }\n}\n";
   return config.str();
 }
@@ -148,11 +154,17 @@ void SwayTest::StartSway(const SwayOptions& options) {
     argv = {setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
   }
   argv.insert(argv.end(), {sway_, "--config", config});
-  EnvChanges env{{"XDG_RUNTIME_DIR", sway_runtime_}, {"HOME", sway_runtime_},
-                 {"XDG_CONFIG_HOME", sway_runtime_}, {"WLR_BACKENDS", "headless"},
-                 {"WLR_RENDERER", "pixman"},         {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                 {"WAYLAND_DISPLAY", std::nullopt},  {"WAYLAND_SOCKET", std::nullopt},
-                 {"DISPLAY", std::nullopt},          {"SWAYSOCK", std::nullopt}};
+  EnvChanges env{{"XDG_RUNTIME_DIR", sway_runtime_},
+                 {"HOME", sway_runtime_},
+                 {"XDG_CONFIG_HOME", sway_runtime_},
+                 {"WLR_BACKENDS", "headless"},
+                 {"WLR_RENDERER", "pixman"},
+                 {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"WAYLAND_SOCKET", std::nullopt},
+                 {"DISPLAY", std::nullopt},
+                 {"SWAYSOCK", std::nullopt},
+                 {"WLR_HEADLESS_OUTPUTS", options.second_output ? "2" : "1"}};
   sway_process_ = std::make_unique<Child>(argv, env, dir_.File("sway.log"), dir_.File("sway.log"));
   bool answering = WaitUntil(
       [&] {
@@ -181,7 +193,8 @@ void SwayTest::StartSway(const SwayOptions& options) {
     bool docked = WaitUntil(
         [&] {
           Shot shot = TakeShot();
-          return shot.At(kScreenWidth / 2, kScreenHeight - options.bar_height / 2) == Rgb{0x20, 0x20, 0x20};
+          int middle = options.bar_at_top ? options.bar_height / 2 : kScreenHeight - options.bar_height / 2;
+          return shot.At(kScreenWidth / 2, middle) == kPanelColour;
         },
         10s);
     ASSERT_TRUE(docked) << "the bar did not come up:\n" << testing::ReadFile(dir_.File("sway.log"));
@@ -230,6 +243,17 @@ std::vector<std::pair<int, int>> SwayTest::CatcherPresses() {
   return presses;
 }
 
+std::unique_ptr<Child> SwayTest::StartPanel(const std::string& edge, int thickness) {
+  std::string log = dir_.File("panel-" + edge + ".log");
+  auto panel = std::make_unique<Child>(std::vector<std::string>{BELVO_WAYLAND_PANEL, edge, std::to_string(thickness)},
+                                       EnvChanges{{"WAYLAND_DISPLAY", WaylandSocket()}}, "", log);
+  int x = edge == "left" ? thickness / 2 : edge == "right" ? kScreenWidth - thickness / 2 : kScreenWidth / 2;
+  int y = edge == "top" ? thickness / 2 : edge == "bottom" ? kScreenHeight - thickness / 2 : kScreenHeight / 2;
+  bool shown = WaitUntil([&] { return TakeShot().At(x, y) == kPanelColour; }, 10s);
+  EXPECT_TRUE(shown) << "the " << edge << " panel did not come up: " << testing::ReadFile(log);
+  return panel;
+}
+
 ToolResult SwayTest::Sway(const std::vector<std::string>& arguments) {
   std::optional<std::string> ipc = FirstEntry(sway_runtime_, "sway-ipc.", ".sock");
   if (!ipc) return ToolResult{};
@@ -238,8 +262,11 @@ ToolResult SwayTest::Sway(const std::vector<std::string>& arguments) {
   return testing::RunTool(argv, {}, 10s);
 }
 
-Shot SwayTest::TakeShot() {
-  ToolResult shot = testing::RunTool({grim_, "-t", "ppm", "-"}, {{"WAYLAND_DISPLAY", WaylandSocket()}}, 10s);
+Shot SwayTest::TakeShot(const std::string& output) {
+  std::vector<std::string> argv{grim_, "-t", "ppm"};
+  if (!output.empty()) argv.insert(argv.end(), {"-o", output});
+  argv.push_back("-");
+  ToolResult shot = testing::RunTool(argv, {{"WAYLAND_DISPLAY", WaylandSocket()}}, 10s);
   std::optional<Shot> parsed = ParsePpm(shot.output);
   if (!parsed) {
     ADD_FAILURE() << "grim gave no picture: " << shot.errors;

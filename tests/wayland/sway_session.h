@@ -52,10 +52,18 @@ inline constexpr Rgb kBackground{0x30, 0x60, 0xa0};
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 struct SwayOptions {
-  int bar_height = 0;  // a sway bar at the bottom, docked (0: none)
+  int bar_height = 0;  // a sway bar, docked (0: none)
+  bool bar_at_top = false;
   bool xwayland = false;
   int scale = 1;  // the output's scale: a mode this many times the screen's size
+  // A second output, kSecondWidth x kSecondHeight, right of the first.
+  bool second_output = false;
 };
+
+inline constexpr int kSecondWidth = 1024;
+inline constexpr int kSecondHeight = 768;
+// The panels' colour, sway's bar's and the test panel's.
+inline constexpr Rgb kPanelColour{0x20, 0x20, 0x20};
 
 class SwayTest : public ::testing::Test {
  protected:
@@ -77,8 +85,13 @@ class SwayTest : public ::testing::Test {
   // The presses the catcher saw so far, as points on the screen.
   std::vector<std::pair<int, int>> CatcherPresses();
 
+  // The test's own panel on `edge` (top, bottom, left, right) of the
+  // focused output, `thickness` across; returns once it shows.
+  std::unique_ptr<Child> StartPanel(const std::string& edge, int thickness);
+
   ToolResult Sway(const std::vector<std::string>& arguments);  // swaymsg ARGUMENTS
-  Shot TakeShot();
+  // All the outputs, or the one named.
+  Shot TakeShot(const std::string& output = "");
   void KeepShot(const Shot& shot, const std::string& name);
   void MoveTo(int x, int y);
   void Click(int x, int y, int button);

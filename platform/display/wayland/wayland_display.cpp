@@ -15,6 +15,7 @@
 #include "user32/desktop_events.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace belvo::wayland {
 namespace {
@@ -26,8 +27,6 @@ std::string SocketName() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   return name != nullptr && *name != '\0' ? name : "wayland-0";
 }
-
-void OnXdgOutputLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height);
 
 }  // namespace
 
@@ -43,7 +42,7 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(const std::string& program,
   std::unique_ptr<WaylandDisplay> display(new WaylandDisplay(connection, name));
   display->program_ = program;
   if (!display->BindGlobals(problem)) return nullptr;
-  display->StartProbe();
+  display->StartProbe(nullptr);
   return display;
 }
 
@@ -52,16 +51,18 @@ WaylandDisplay::WaylandDisplay(wl_display* connection, std::string name)
 
 WaylandDisplay::~WaylandDisplay() {
   windows_.Clear();
-  if (probe_ != nullptr) zwlr_layer_surface_v1_destroy(probe_);
-  if (probe_surface_ != nullptr) wl_surface_destroy(probe_surface_);
+  probe_.reset();
   if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
   if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
   if (pointer_.pointer != nullptr) wl_pointer_release(pointer_.pointer);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
-  if (xdg_output_ != nullptr) zxdg_output_v1_destroy(xdg_output_);
+  for (const auto& output : outputs_) {
+    if (output->xdg != nullptr) zxdg_output_v1_destroy(output->xdg);
+    wl_output_destroy(output->proxy);
+  }
   if (xdg_outputs_ != nullptr) zxdg_output_manager_v1_destroy(xdg_outputs_);
+  if (wm_base_ != nullptr) xdg_wm_base_destroy(wm_base_);
   if (context_.layer_shell != nullptr) zwlr_layer_shell_v1_destroy(context_.layer_shell);
-  if (context_.output != nullptr) wl_output_destroy(context_.output);
   if (context_.shm != nullptr) wl_shm_destroy(context_.shm);
   if (context_.subcompositor != nullptr) wl_subcompositor_destroy(context_.subcompositor);
   if (context_.compositor != nullptr) wl_compositor_destroy(context_.compositor);
@@ -84,11 +85,14 @@ void WaylandDisplay::OnGlobal(void* data, wl_registry* registry, uint32_t name, 
     context.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
   } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
     context.layer_shell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 4));
-  } else if (std::strcmp(interface, wl_output_interface.name) == 0 && context.output == nullptr) {
-    // The card lives on the first output.
-    context.output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
-    self->output_name_ = name;
-    wl_output_add_listener(context.output, &kOutputListener, self);
+  } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+    self->AddOutput(static_cast<wl_output*>(bind(&wl_output_interface, 2)), name);
+  } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+    static const xdg_wm_base_listener pong = {
+        .ping = [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); },
+    };
+    self->wm_base_ = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 1));
+    xdg_wm_base_add_listener(self->wm_base_, &pong, self);
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->seat_ == nullptr) {
     self->seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
     wl_seat_add_listener(self->seat_, &kSeatListener, self);
@@ -99,9 +103,17 @@ void WaylandDisplay::OnGlobal(void* data, wl_registry* registry, uint32_t name, 
 
 void WaylandDisplay::OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
   auto* self = static_cast<WaylandDisplay*>(data);
-  // Without its output the card has nowhere to be: the compositor closes its
-  // layer surfaces, and the card then closes.
-  if (name == self->output_name_) self->output_name_ = 0;
+  auto gone = std::find_if(self->outputs_.begin(), self->outputs_.end(),
+                           [&](const std::unique_ptr<Output>& each) { return each->name == name; });
+  if (gone == self->outputs_.end()) return;
+  // The card's own output is let go once the card has moved off it.
+  if (gone->get() == self->output_) {
+    self->output_lost_ = true;
+    return;
+  }
+  if ((*gone)->xdg != nullptr) zxdg_output_v1_destroy((*gone)->xdg);
+  wl_output_destroy((*gone)->proxy);
+  self->outputs_.erase(gone);
 }
 
 bool WaylandDisplay::BindGlobals(std::string& problem) {
@@ -121,29 +133,18 @@ bool WaylandDisplay::BindGlobals(std::string& problem) {
     missing = "no wl_subcompositor";
   else if (context_.shm == nullptr)
     missing = "no wl_shm";
-  else if (context_.output == nullptr)
+  else if (outputs_.empty())
     missing = "no output";
   if (missing != nullptr) {
     problem = "the Wayland compositor \"" + name_ + "\" offers " + missing;
     return false;
   }
-  if (xdg_outputs_ != nullptr) {
-    static const zxdg_output_v1_listener xdg_listener = {
-        .logical_position = [](void*, zxdg_output_v1*, int32_t, int32_t) {},
-        .logical_size = OnXdgOutputLogicalSize,
-        .done = [](void*, zxdg_output_v1*) {},
-        .name = [](void*, zxdg_output_v1*, const char*) {},
-        .description = [](void*, zxdg_output_v1*, const char*) {},
-    };
-    xdg_output_ = zxdg_output_manager_v1_get_xdg_output(xdg_outputs_, context_.output);
-    zxdg_output_v1_add_listener(xdg_output_, &xdg_listener, this);
-  }
-  // The output's size and the seat's pointer.
+  for (const auto& output : outputs_) WatchXdgOutput(*output);
+  // The outputs' sizes and the seat's pointer.
   if (wl_display_roundtrip(display_) < 0) {
     problem = "lost the connection to the Wayland compositor \"" + name_ + "\"";
     return false;
   }
-  UpdateScreen();
   if (const char* theme_size = std::getenv("XCURSOR_SIZE"); theme_size != nullptr && std::atoi(theme_size) > 0)
     cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), std::atoi(theme_size), context_.shm);
   else
@@ -152,20 +153,36 @@ bool WaylandDisplay::BindGlobals(std::string& problem) {
   return true;
 }
 
-// --- the output ------------------------------------------------------------
+// --- the outputs -----------------------------------------------------------
 
-namespace {
-
-void OnXdgOutputLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
-  static_cast<WaylandDisplay*>(data)->SetLogicalSize(width, height);
+void WaylandDisplay::AddOutput(wl_output* proxy, uint32_t name) {
+  auto output = std::make_unique<Output>();
+  output->display = this;
+  output->proxy = proxy;
+  output->name = name;
+  wl_output_add_listener(proxy, &kOutputListener, output.get());
+  // Without the manager yet, BindGlobals watches it once the manager is known.
+  WatchXdgOutput(*output);
+  outputs_.push_back(std::move(output));
 }
 
-}  // namespace
-
-void WaylandDisplay::SetLogicalSize(int width, int height) {
-  output_.logical_width = width;
-  output_.logical_height = height;
-  UpdateScreen();
+void WaylandDisplay::WatchXdgOutput(Output& output) {
+  if (xdg_outputs_ == nullptr || output.xdg != nullptr) return;
+  static const zxdg_output_v1_listener listener = {
+      .logical_position = [](void*, zxdg_output_v1*, int32_t, int32_t) {},
+      .logical_size =
+          [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+            auto* output = static_cast<Output*>(data);
+            output->logical_width = width;
+            output->logical_height = height;
+            output->display->OutputChanged(*output);
+          },
+      .done = [](void*, zxdg_output_v1*) {},
+      .name = [](void*, zxdg_output_v1*, const char*) {},
+      .description = [](void*, zxdg_output_v1*, const char*) {},
+  };
+  output.xdg = zxdg_output_manager_v1_get_xdg_output(xdg_outputs_, output.proxy);
+  zxdg_output_v1_add_listener(output.xdg, &listener, &output);
 }
 
 const wl_output_listener WaylandDisplay::kOutputListener = {
@@ -174,22 +191,31 @@ const wl_output_listener WaylandDisplay::kOutputListener = {
     .mode =
         [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
           if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-          auto* self = static_cast<WaylandDisplay*>(data);
-          self->output_.mode_width = width;
-          self->output_.mode_height = height;
+          auto* output = static_cast<Output*>(data);
+          output->mode_width = width;
+          output->mode_height = height;
         },
-    .done = [](void* data, wl_output*) { static_cast<WaylandDisplay*>(data)->UpdateScreen(); },
-    .scale = [](void* data, wl_output*, int32_t factor) { static_cast<WaylandDisplay*>(data)->output_.scale = factor; },
+    .done =
+        [](void* data, wl_output*) {
+          auto* output = static_cast<Output*>(data);
+          output->display->OutputChanged(*output);
+        },
+    .scale = [](void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = factor; },
     .name = [](void*, wl_output*, const char*) {},
     .description = [](void*, wl_output*, const char*) {},
 };
 
+void WaylandDisplay::OutputChanged(const Output& output) {
+  if (&output == output_) UpdateScreen();
+}
+
 // The screen in the surfaces' units: what xdg-output says, else the mode
 // divided by the output's scale.
 void WaylandDisplay::UpdateScreen() {
-  int scale = std::max(output_.scale, 1);
-  int width = output_.logical_width > 0 ? output_.logical_width : output_.mode_width / scale;
-  int height = output_.logical_height > 0 ? output_.logical_height : output_.mode_height / scale;
+  if (output_ == nullptr) return;
+  int scale = std::max(output_->scale, 1);
+  int width = output_->logical_width > 0 ? output_->logical_width : output_->mode_width / scale;
+  int height = output_->logical_height > 0 ? output_->logical_height : output_->mode_height / scale;
   if (width <= 0 || height <= 0) return;
   // A whole-number output scale; the card's pictures grow by it in their buffers.
   int applied = static_cast<int>(EffectiveScale(scale));
@@ -197,54 +223,46 @@ void WaylandDisplay::UpdateScreen() {
     context_.scale = applied;
     for (const auto& each : windows_) each->Rescale();
   }
-  RECT screen{0, 0, width, height};
-  if (screen.right == screen_.right && screen.bottom == screen_.bottom) return;
-  screen_ = screen;
-  if (probe_width_ == 0) work_area_ = screen_;
+  screen_ = RECT{0, 0, width, height};
+  TakeWorkArea();
 }
 
 // --- the work area -----------------------------------------------------------
 
-void WaylandDisplay::StartProbe() {
-  probe_surface_ = wl_compositor_create_surface(context_.compositor);
-  wl_region* nothing = wl_compositor_create_region(context_.compositor);
-  wl_surface_set_input_region(probe_surface_, nothing);
-  wl_region_destroy(nothing);
-  probe_ = zwlr_layer_shell_v1_get_layer_surface(context_.layer_shell, probe_surface_, context_.output,
-                                                 ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "belvo3-work-area");
-  static const zwlr_layer_surface_v1_listener listener = {OnProbeConfigure, OnProbeClosed};
-  zwlr_layer_surface_v1_add_listener(probe_, &listener, this);
-  zwlr_layer_surface_v1_set_anchor(probe_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                               ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-  zwlr_layer_surface_v1_set_exclusive_zone(probe_, 0);  // kept out of the panels' zones
-  zwlr_layer_surface_v1_set_size(probe_, 0, 0);         // as large as the compositor lets it be
-  zwlr_layer_surface_v1_set_keyboard_interactivity(probe_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-  wl_surface_commit(probe_surface_);
-  // The first configure comes before the card reads the work area.
-  for (int tries = 0; tries < 8 && probe_width_ == 0 && probe_ != nullptr; ++tries)
-    if (wl_display_roundtrip(display_) < 0) break;
+void WaylandDisplay::StartProbe(wl_output* output) {
+  ProbeContext probes{display_, context_.compositor, context_.shm, context_.layer_shell, wm_base_};
+  probe_ = std::make_unique<FreeAreaProbe>(probes, output);
+  wl_output* shown_on = output != nullptr ? output : probe_->output();
+  output_ = outputs_.front().get();
+  for (const auto& each : outputs_)
+    if (each->proxy == shown_on) output_ = each.get();
+  context_.output = output_->proxy;
+  UpdateScreen();
 }
 
-// The protocol tells the free part's size, not its place: it is taken to
-// start at the output's top left, as it does with a panel at the bottom or
-// the right (a panel at the top or the left shifts only the start position).
-void WaylandDisplay::OnProbeConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
-                                      uint32_t height) {
-  auto* self = static_cast<WaylandDisplay*>(data);
-  zwlr_layer_surface_v1_ack_configure(layer, serial);
-  if (width == 0 || height == 0) return;
-  self->probe_width_ = static_cast<int>(width);
-  self->probe_height_ = static_cast<int>(height);
-  RECT area{0, 0, self->probe_width_, self->probe_height_};
-  if (area.right == self->work_area_.right && area.bottom == self->work_area_.bottom) return;
-  self->work_area_ = area;
-  self->settings_changed_ = true;
+// The free part as the probes found it; the whole screen until they have.
+void WaylandDisplay::TakeWorkArea() {
+  RECT area = probe_ != nullptr ? probe_->area() : RECT{};
+  work_area_ = area.right > area.left && area.bottom > area.top ? area : screen_;
 }
 
-void WaylandDisplay::OnProbeClosed(void* data, zwlr_layer_surface_v1* layer) {
-  auto* self = static_cast<WaylandDisplay*>(data);
-  zwlr_layer_surface_v1_destroy(layer);
-  self->probe_ = nullptr;
+void WaylandDisplay::MoveToRemainingOutput() {
+  output_lost_ = false;
+  auto gone = std::find_if(outputs_.begin(), outputs_.end(),
+                           [&](const std::unique_ptr<Output>& each) { return each.get() == output_; });
+  if (gone != outputs_.end()) {
+    if ((*gone)->xdg != nullptr) zxdg_output_v1_destroy((*gone)->xdg);
+    wl_output_destroy((*gone)->proxy);
+    outputs_.erase(gone);
+  }
+  output_ = nullptr;
+  context_.output = nullptr;
+  probe_.reset();
+  // Without an output the card has nowhere to be: its windows are closed and the card closes.
+  if (outputs_.empty()) return;
+  StartProbe(outputs_.front()->proxy);
+  for (const auto& each : windows_) each->Rehome(display_);
+  settings_changed_ = true;
 }
 
 // --- the pointer -------------------------------------------------------------
@@ -411,6 +429,20 @@ bool WaylandDisplay::DispatchPending() {
     ConnectionLost();
     return true;
   }
+  if (probe_ != nullptr && probe_->resized() && probe_->Update()) {
+    TakeWorkArea();
+    settings_changed_ = true;
+  }
+  // The compositor closes the surfaces on an output it removes: the
+  // output's removal may come just after.
+  bool closing = std::any_of(windows_.begin(), windows_.end(), [](const std::unique_ptr<WaylandWindow>& each) {
+    return each->closed() && !each->close_posted();
+  });
+  if (closing && !output_lost_ && wl_display_roundtrip(display_) < 0) {
+    ConnectionLost();
+    return true;
+  }
+  if (output_lost_) MoveToRemainingOutput();
   for (const auto& each : windows_) {
     each->SubmitPending();
     if (each->closed() && !each->close_posted()) {

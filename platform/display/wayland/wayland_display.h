@@ -7,23 +7,28 @@
 // setting changes. Only Wake() is called from other threads (see
 // display/common/polling_display.h).
 //
-// The work area is what an invisible probe is configured with: a layer
-// surface anchored to all four edges that keeps out of the panels' exclusive
-// zones. A new configure of it is a changed work area, told to the card as
-// WM_WININICHANGE.
+// The card lives on one output: the one the compositor puts a new layer
+// surface on when the client names none (the focused one), learnt from the
+// work-area probes (wayland_free_area.h). Its size is the screen, the part
+// its panels leave free the work area; a new free part is told to the card
+// as WM_WININICHANGE. When that output goes, the card moves to one that is
+// left.
 #pragma once
 
 #include <wayland-client.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/display.h"
 #include "display/common/polling_display.h"
 #include "display/common/window_list.h"
+#include "display/wayland/wayland_free_area.h"
 #include "display/wayland/wayland_window.h"
 
 struct wl_cursor_theme;
+struct xdg_wm_base;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 
@@ -55,17 +60,22 @@ class WaylandDisplay : public PollingDisplay {
 
   // The compositor's name for the socket: "wayland-1".
   const std::string& name() const { return name_; }
-  // From xdg-output: the output's size in the surfaces' own units.
-  void SetLogicalSize(int width, int height);
 
- private:
   struct Output {
+    WaylandDisplay* display = nullptr;
+    wl_output* proxy = nullptr;
+    uint32_t name = 0;  // the global's
+    zxdg_output_v1* xdg = nullptr;
     int mode_width = 0;  // the current mode, in output pixels
     int mode_height = 0;
     int scale = 1;
     int logical_width = 0;  // from xdg-output, in the surfaces' own units
     int logical_height = 0;
   };
+  // An output's size or scale changed.
+  void OutputChanged(const Output& output);
+
+ private:
   struct Pointer {
     wl_pointer* pointer = nullptr;
     WaylandWindow* over = nullptr;  // the window the pointer is on
@@ -75,8 +85,15 @@ class WaylandDisplay : public PollingDisplay {
 
   WaylandDisplay(wl_display* connection, std::string name);
   bool BindGlobals(std::string& problem);
-  void StartProbe();
+  void AddOutput(wl_output* proxy, uint32_t name);
+  void WatchXdgOutput(Output& output);
+  // The probes on `output` (null: where the compositor puts them); the card
+  // takes the output they were shown on.
+  void StartProbe(wl_output* output);
   void UpdateScreen();
+  void TakeWorkArea();
+  // The card's output went: its windows go to the first one left.
+  void MoveToRemainingOutput();
   // Dispatches what has arrived; true when any of it reached the card.
   bool DispatchPending();
   // Notes why the connection is gone; the card's windows then close as in
@@ -89,9 +106,6 @@ class WaylandDisplay : public PollingDisplay {
 
   static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
   static void OnGlobalRemove(void* data, wl_registry* registry, uint32_t name);
-  static void OnProbeConfigure(void* data, struct zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
-                               uint32_t height);
-  static void OnProbeClosed(void* data, struct zwlr_layer_surface_v1* layer);
   static const wl_output_listener kOutputListener;
   static const wl_seat_listener kSeatListener;
   static const wl_pointer_listener kPointerListener;
@@ -101,19 +115,17 @@ class WaylandDisplay : public PollingDisplay {
   std::string program_;
   wl_registry* registry_ = nullptr;
   WindowContext context_;
-  uint32_t output_name_ = 0;
+  xdg_wm_base* wm_base_ = nullptr;
   wl_seat* seat_ = nullptr;
   zxdg_output_manager_v1* xdg_outputs_ = nullptr;
-  zxdg_output_v1* xdg_output_ = nullptr;
-  Output output_;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  Output* output_ = nullptr;  // the card's
+  bool output_lost_ = false;  // the card's output was removed
   Pointer pointer_;
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;
 
-  wl_surface* probe_surface_ = nullptr;
-  struct zwlr_layer_surface_v1* probe_ = nullptr;
-  int probe_width_ = 0;  // the free part of the output, 0 until configured
-  int probe_height_ = 0;
+  std::unique_ptr<FreeAreaProbe> probe_;
 
   RECT screen_{};
   RECT work_area_{};

@@ -99,6 +99,17 @@ void WaylandWindow::Show(bool shown, wl_display* display) {
   Submit();
 }
 
+void WaylandWindow::Rehome(wl_display* display) {
+  if (owner_ != nullptr || layer_ == nullptr) return;
+  bool was_shown = shown_;
+  Show(false, display);
+  zwlr_layer_surface_v1_destroy(layer_);
+  layer_ = nullptr;
+  closed_ = false;
+  close_posted_ = false;
+  if (was_shown) Show(true, display);
+}
+
 void WaylandWindow::Move(const RECT& rect) {
   rect_ = AtLeastOnePixel(rect);
   if (owner_ != nullptr) {

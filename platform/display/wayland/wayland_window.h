@@ -72,6 +72,9 @@ class WaylandWindow {
   // owned windows have been placed again (RepositionBelow).
   void Move(const RECT& rect);
   void Present(const PushedPicture& picture);
+  // A top-level window on the output the context names now: a new layer
+  // surface there, shown again if it was shown.
+  void Rehome(wl_display* display);
   // Pushes the kept picture again at the output's new scale.
   void Rescale();
   // An owned window placed again after its owner moved.
