@@ -23,7 +23,6 @@ struct Atoms {
   Atom net_wm_window_type_utility;
   Atom net_wm_window_type_normal;
   Atom net_workarea;
-  Atom net_supported;
   Atom net_supporting_wm_check;
   Atom net_current_desktop;
   Atom resource_manager;

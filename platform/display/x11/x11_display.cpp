@@ -97,7 +97,7 @@ void X11Display::WindowCreated(HWND window, const WindowFacts& facts) {
   X11Window* owner = windows_.Numbered(facts.owner_number);
   Window owner_id = owner != nullptr && !owner->gone() ? owner->id() : 0;
   // Asked at every window: a window manager may start or end while the card runs.
-  context_.unmanaged = WindowManagerCannotKeepAbove(x_, context_.root, atoms_);
+  context_.unmanaged = WindowManagerIsWestons(x_, context_.root, atoms_);
   windows_.Add(std::make_unique<X11Window>(context_, window, facts, owner_id));
 }
 

@@ -1,9 +1,9 @@
 // One window of the card as an X window.
 //
 // The window is a managed top-level window on a 32-bit ARGB visual, without
-// a frame, taskbar or pager entry (an override-redirect one under a window
-// manager that cannot keep it above the others). Its pixels are the last pushed picture;
-// its bounding shape keeps the pixels that show and its input shape the ones
+// a frame, taskbar or pager entry (an override-redirect one under weston's
+// window manager, which would frame, shadow and misplace it). Its pixels are
+// the last pushed picture; its bounding shape keeps the pixels that show and its input shape the ones
 // a click may land on, so the rest of its rectangle belongs to whatever lies
 // beneath. The last few distinct pictures are kept converted with their
 // shapes, so showing one again is one upload and at most two shape
@@ -50,8 +50,8 @@ struct WindowContext {
   std::string instance_name;     // the first part of WM_CLASS: the program
   DesktopScale scale;            // the card's pixels to the screen's
   POINT origin{};                // where the card's (0, 0) lies: the home monitor's corner
-  // New windows are override-redirect: the window manager would frame and
-  // misplace them (x11_window_manager.h).
+  // New windows are override-redirect: weston's window manager would frame
+  // and misplace them (x11_window_manager.h).
   bool unmanaged = false;
 };
 
