@@ -132,6 +132,12 @@ class CardOnWestonXwayland : public ::testing::Test {
     return Shot(Rect{0, 0, kScreenWidth, kScreenHeight}, std::vector<Rgb>(kScreenWidth * kScreenHeight));
   }
 
+  static int Reds(const Shot& shot, const Rect& area) {
+    int reds = 0;
+    for (int y = area.y; y < std::min(area.y + area.height, shot.height()); ++y)
+      for (int x = area.x; x < std::min(area.x + area.width, shot.width()); ++x) reds += IsHeartRed(shot.At(x, y));
+    return reds;
+  }
   // Pixels other than the desktop's in a band `margin` wide around `inner`.
   static int DrawnAround(const Shot& shot, const Rect& inner, int margin) {
     Rect outer{inner.x - margin, inner.y - margin, inner.width + 2 * margin, inner.height + 2 * margin};
@@ -179,6 +185,7 @@ TEST_F(CardOnWestonXwayland, StandsWhereTheCardPutsItUnframedAndAboveLaterWindow
 
   // A few shots across the beat: the heart's two frames and its flash.
   Rect window{resting.x, resting.y, resting.width, resting.height};
+  int fewest_reds = resting.width * resting.height;
   for (int shot_number = 0; shot_number < 4; ++shot_number) {
     std::optional<Shot> shot;
     bool seen = WaitUntil(
@@ -188,12 +195,14 @@ TEST_F(CardOnWestonXwayland, StandsWhereTheCardPutsItUnframedAndAboveLaterWindow
         },
         5s);
     ASSERT_TRUE(seen) << "weston does not show the resting heart";
+    fewest_reds = std::min(fewest_reds, Reds(*shot, window));
     EXPECT_EQ(DrawnAround(*shot, window, 40), 0)
         << "something is drawn around the heart's window (a frame, a shadow, the beat's flash)";
     std::this_thread::sleep_for(350ms);
   }
 
-  // A window opened later, over the heart, stays beneath it.
+  // A window opened later, over the heart, stays beneath it: the heart keeps
+  // its red (but for a few edge pixels blended with another colour).
   const Rect clock{420, 700, 300, 300};
   clock_ =
       std::make_unique<Child>(std::vector<std::string>{xclock_, "-geometry", "300x300+420+700", "-update", "1"},
@@ -202,8 +211,7 @@ TEST_F(CardOnWestonXwayland, StandsWhereTheCardPutsItUnframedAndAboveLaterWindow
       [&] {
         Shot shot = TakeShot();
         Rect left_of_heart{clock.x, clock.y, window.x - clock.x, clock.height};
-        return shot.CountOther(left_of_heart, kBackground) > 1000 &&
-               HeartPlace(shot, window) == std::make_pair(resting.x, resting.y);
+        return shot.CountOther(left_of_heart, kBackground) > 1000 && Reds(shot, window) >= fewest_reds * 97 / 100;
       },
       10s);
   EXPECT_TRUE(covered) << "a later window does not show with the heart whole above it: "
