@@ -1,6 +1,7 @@
 // The tests' own Wayland window: a plain xdg_toplevel in one colour that
 // fills what the compositor gives it (the whole output, tiled) and writes
-// each button press reaching it to a file, as "press X Y" on its surface.
+// each button press reaching it to a file, as "press X Y" on its surface,
+// and what its keyboard gets: "focus in", "focus out", "key CODE" (pressed).
 //   wayland_catcher FILE
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -23,6 +24,7 @@ struct Catcher {
   xdg_wm_base* wm_base = nullptr;
   wl_seat* seat = nullptr;
   wl_pointer* pointer = nullptr;
+  wl_keyboard* keyboard = nullptr;
   wl_surface* surface = nullptr;
   wl_buffer* buffer = nullptr;
   int width = 0;
@@ -79,6 +81,27 @@ const wl_pointer_listener kPointer = {
     .axis_value120 = [](void*, wl_pointer*, uint32_t, int32_t) {},
 };
 
+void Note(Catcher* c, const char* what, uint32_t code = 0) {
+  if (code != 0)
+    std::fprintf(c->log, "%s %u\n", what, code);
+  else
+    std::fprintf(c->log, "%s\n", what);
+  std::fflush(c->log);
+}
+
+const wl_keyboard_listener kKeyboard = {
+    .keymap = [](void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); },
+    .enter = [](void* data, wl_keyboard*, uint32_t, wl_surface*,
+                wl_array*) { Note(static_cast<Catcher*>(data), "focus in"); },
+    .leave = [](void* data, wl_keyboard*, uint32_t, wl_surface*) { Note(static_cast<Catcher*>(data), "focus out"); },
+    .key =
+        [](void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+          if (state == WL_KEYBOARD_KEY_STATE_PRESSED) Note(static_cast<Catcher*>(data), "key", key);
+        },
+    .modifiers = [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {},
+    .repeat_info = [](void*, wl_keyboard*, int32_t, int32_t) {},
+};
+
 const wl_seat_listener kSeat = {
     .capabilities =
         [](void* data, wl_seat* seat, uint32_t capabilities) {
@@ -86,6 +109,10 @@ const wl_seat_listener kSeat = {
           if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && c->pointer == nullptr) {
             c->pointer = wl_seat_get_pointer(seat);
             wl_pointer_add_listener(c->pointer, &kPointer, c);
+          }
+          if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && c->keyboard == nullptr) {
+            c->keyboard = wl_seat_get_keyboard(seat);
+            wl_keyboard_add_listener(c->keyboard, &kKeyboard, c);
           }
         },
     .name = [](void*, wl_seat*, const char*) {},

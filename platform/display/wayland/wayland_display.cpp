@@ -98,6 +98,12 @@ void WaylandDisplay::OnGlobal(void* data, wl_registry* registry, uint32_t name, 
     wl_seat_add_listener(self->seat_, &kSeatListener, self);
   } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
     self->xdg_outputs_ = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+  } else if (std::strncmp(interface, "org_kde_kwin_", 13) == 0) {
+    // KWin: it takes a layer surface's namespace as its window type, and
+    // activates a window of any type but a dock or a splash on a click,
+    // whatever its keyboard interactivity says, taking the keyboard from the
+    // user's window.
+    context.name_space = kKwinNoFocusNamespace;
   }
 }
 

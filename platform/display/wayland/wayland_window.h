@@ -29,6 +29,10 @@ struct zwlr_layer_surface_v1;
 
 namespace belvo::wayland {
 
+// The layer surfaces' namespace on KWin, the one type of its window types
+// that is never activated by a click (see WaylandDisplay::OnGlobal).
+inline constexpr char kKwinNoFocusNamespace[] = "dock";
+
 // What all the windows share.
 struct WindowContext {
   wl_compositor* compositor = nullptr;
@@ -36,7 +40,7 @@ struct WindowContext {
   wl_shm* shm = nullptr;
   zwlr_layer_shell_v1* layer_shell = nullptr;
   wl_output* output = nullptr;
-  const char* name_space = "belvo3";
+  const char* name_space = "belvo3";  // kKwinNoFocusNamespace on KWin
   // Output pixels per card pixel: the output's whole-number scale. Places,
   // sizes and input are in the card's pixels (the surfaces' own units); the
   // buffers are this many times larger, so a scaled output shows the card

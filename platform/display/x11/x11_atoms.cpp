@@ -29,6 +29,7 @@ constexpr NamedAtom kNamed[] = {
     {"_NET_WM_WINDOW_TYPE_UTILITY", &Atoms::net_wm_window_type_utility},
     {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::net_wm_window_type_normal},
     {"_NET_WORKAREA", &Atoms::net_workarea},
+    {"_NET_SUPPORTING_WM_CHECK", &Atoms::net_supporting_wm_check},
     {"_NET_CURRENT_DESKTOP", &Atoms::net_current_desktop},
     {"RESOURCE_MANAGER", &Atoms::resource_manager},
 };

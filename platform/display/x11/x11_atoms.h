@@ -23,6 +23,7 @@ struct Atoms {
   Atom net_wm_window_type_utility;
   Atom net_wm_window_type_normal;
   Atom net_workarea;
+  Atom net_supporting_wm_check;
   Atom net_current_desktop;
   Atom resource_manager;
   Atom compositing_manager;  // _NET_WM_CM_S<screen>: owned while a compositor runs

@@ -15,6 +15,7 @@
 #include "display/x11/x11_monitors.h"
 #include "display/x11/x11_properties.h"
 #include "display/x11/x11_resource_dpi.h"
+#include "display/x11/x11_window_manager.h"
 #include "display/x11/x11_work_area.h"
 #include "user32/desktop_events.h"
 
@@ -95,6 +96,8 @@ int X11Display::DotsPerInch() { return kCardDpi; }
 void X11Display::WindowCreated(HWND window, const WindowFacts& facts) {
   X11Window* owner = windows_.Numbered(facts.owner_number);
   Window owner_id = owner != nullptr && !owner->gone() ? owner->id() : 0;
+  // Asked at every window: a window manager may start or end while the card runs.
+  context_.unmanaged = WindowManagerIsWestons(x_, context_.root, atoms_);
   windows_.Add(std::make_unique<X11Window>(context_, window, facts, owner_id));
 }
 

@@ -49,6 +49,7 @@ X11Window::X11Window(const WindowContext& context, HWND handle, const WindowFact
       click_through_((facts.ex_style & WS_EX_TRANSPARENT) != 0),
       topmost_((facts.ex_style & WS_EX_TOPMOST) != 0),
       tool_((facts.ex_style & WS_EX_TOOLWINDOW) != 0),
+      unmanaged_(context.unmanaged),
       card_rect_(facts.rect) {
   PlaceOnScreen();
   XSetWindowAttributes attributes{};
@@ -57,9 +58,11 @@ X11Window::X11Window(const WindowContext& context, HWND handle, const WindowFact
   attributes.colormap = context.visual.colormap;
   attributes.event_mask = kEvents;
   attributes.bit_gravity = NorthWestGravity;
+  attributes.override_redirect = unmanaged_ ? True : False;
   id_ = XCreateWindow(display_, context.root, left_, top_, static_cast<unsigned>(width_),
                       static_cast<unsigned>(height_), 0, context.visual.depth, InputOutput, context.visual.visual,
-                      CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity, &attributes);
+                      CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity | CWOverrideRedirect,
+                      &attributes);
   XGCValues values{};
   values.graphics_exposures = False;
   gc_ = XCreateGC(display_, id_, GCGraphicsExposures, &values);
@@ -172,7 +175,10 @@ bool X11Window::UpdateMapping() {
   if (gone_ || map == mapped_) return false;
   mapped_ = map;
   if (!map) {
-    XWithdrawWindow(display_, id_, context_.screen);
+    if (unmanaged_)
+      XUnmapWindow(display_, id_);
+    else
+      XWithdrawWindow(display_, id_, context_.screen);
     return false;
   }
   SetSizeHints();  // window managers read the position when the window comes up

@@ -1,15 +1,16 @@
 // One window of the card as an X window.
 //
-// The window is a managed top-level window on a 32-bit ARGB visual, without
-// a frame, taskbar or pager entry. Its pixels are the last pushed picture;
-// its bounding shape keeps the pixels that show and its input shape the ones
-// a click may land on, so the rest of its rectangle belongs to whatever lies
-// beneath. The last few distinct pictures are kept converted with their
-// shapes, so showing one again is one upload and at most two shape
+// The window is a managed top-level window on a 32-bit ARGB visual, without a
+// frame, taskbar or pager entry (an override-redirect one under weston's window
+// manager, which would frame, shadow and misplace it). Its pixels are the last
+// pushed picture; its bounding shape keeps the pixels that show and its input
+// shape the ones a click may land on, so the rest of its rectangle belongs to
+// whatever lies beneath. The last few distinct pictures are kept converted with
+// their shapes, so showing one again is one upload and at most two shape
 // requests. On a scaled desktop the window is the card's window grown by the
-// desktop's factor: its place, its size and its pixels. A window whose
-// picture shows nothing is not mapped at all, so that neither a compositor's
-// shadow nor a window manager's list sees it.
+// desktop's factor: its place, its size and its pixels. A window whose picture
+// shows nothing is not mapped at all, so that neither a compositor's shadow nor
+// a window manager's list sees it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -49,6 +50,9 @@ struct WindowContext {
   std::string instance_name;     // the first part of WM_CLASS: the program
   DesktopScale scale;            // the card's pixels to the screen's
   POINT origin{};                // where the card's (0, 0) lies: the home monitor's corner
+  // New windows are override-redirect: weston's window manager would frame
+  // and misplace them (x11_window_manager.h).
+  bool unmanaged = false;
 };
 
 class X11Window {
@@ -111,6 +115,7 @@ class X11Window {
   bool click_through_;
   bool topmost_;
   bool tool_;
+  bool unmanaged_;  // override-redirect: placed, stacked and never focused by the card alone
   Window id_ = 0;
   GC gc_ = nullptr;
   bool shown_ = false;  // as the card asked
