@@ -237,9 +237,16 @@ X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) 
   }
   WindowPixels& pixels = prepared.pixels;
   const uint8_t* alpha = pixels.alpha.data();
-  prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, BoundingThreshold(look));
+  if (look == Look::kBlended) {
+    prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, 1);
+  } else {
+    prepared.bounding = DitheredRegion(alpha, pixels.width, pixels.height);
+    // A dither too fine for one request to the server is cut at half cover.
+    if (prepared.bounding.size() > context_.most_shape_rectangles)
+      prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, 128);
+  }
   if (!click_through_) prepared.input = KeptRegion(alpha, pixels.width, pixels.height, 1);
-  prepared.shows = std::any_of(pixels.alpha.begin(), pixels.alpha.end(), [](uint8_t a) { return a != 0; });
+  prepared.shows = !prepared.bounding.empty();
   pixels.alpha = {};
   return prepared;
 }
@@ -249,11 +256,21 @@ X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) 
 bool X11Window::Rescale(Look look) {
   if (gone_) return false;
   Move(card_rect_);
+  return PresentAgain(look, true);
+}
+
+// The pictures kept in the other look stay for when it comes back.
+bool X11Window::Restyle(Look look) { return !gone_ && PresentAgain(look, false); }
+
+// The pushed bytes are copied first: the store may let their entry go.
+bool X11Window::PresentAgain(Look look, bool forget_kept) {
   if (current_ == nullptr) return false;
   std::vector<uint8_t> bytes = current_->pixels;
   PushedPicture picture{current_->key.width, current_->key.height, bytes.data(), current_->key.constant_alpha};
-  current_ = nullptr;
-  recent_.Clear();
+  if (forget_kept) {
+    current_ = nullptr;
+    recent_.Clear();
+  }
   return Present(picture, look);
 }
 

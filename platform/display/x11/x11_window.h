@@ -44,11 +44,12 @@ struct WindowContext {
   Window root = 0;
   const Atoms* atoms = nullptr;
   WindowVisual visual;
-  bool has_shape = false;        // the Shape extension
-  bool has_input_shape = false;  // its version 1.1 and later
-  std::string instance_name;     // the first part of WM_CLASS: the program
-  DesktopScale scale;            // the card's pixels to the screen's
-  POINT origin{};                // where the card's (0, 0) lies: the home monitor's corner
+  bool has_shape = false;            // the Shape extension
+  bool has_input_shape = false;      // its version 1.1 and later
+  size_t most_shape_rectangles = 0;  // in one request the server takes
+  std::string instance_name;         // the first part of WM_CLASS: the program
+  DesktopScale scale;                // the card's pixels to the screen's
+  POINT origin{};                    // where the card's (0, 0) lies: the home monitor's corner
 };
 
 class X11Window {
@@ -76,6 +77,9 @@ class X11Window {
   // Places and draws the window again after the desktop's scale or the home
   // monitor changed.
   bool Rescale(Look look);
+  // Shows the last pushed picture again in `look`: a compositing manager
+  // came or went. True when the window has just been mapped.
+  bool Restyle(Look look);
   // Draws the kept picture again over an exposed part.
   void Repaint(int x, int y, int width, int height);
   // The X window was destroyed behind our back: nothing is sent for it any more.
@@ -89,6 +93,9 @@ class X11Window {
   // Written before every map: a window manager drops them at a withdrawal.
   void SetWindowManagerState();
   void PlaceOnScreen();
+  // Presents the last pushed picture again, first letting every kept one go
+  // when `forget_kept`.
+  bool PresentAgain(Look look, bool forget_kept);
   // Mapped exactly while the card shows the window and its picture shows something.
   bool UpdateMapping();
   // Sends a shape only when it differs from the one the window has.
