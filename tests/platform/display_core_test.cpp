@@ -93,33 +93,26 @@ TEST(DitherTest, KeepsTheAlphasShareEvenlyAndNested) {
   }
 }
 
-// The region covers exactly the pixels the dither keeps, in bands sorted by
-// y then x that neither overlap nor leave a row's runs unmerged; a plain
-// opaque block is one rectangle.
-TEST(DitherTest, TheRegionIsTheKeptPixelsInBands) {
+// The bitmap holds exactly the pixels the dither keeps, least significant
+// bit first, each row padded with nothing kept; a plain opaque block keeps
+// every pixel and a transparent one none.
+TEST(DitherTest, TheBitmapIsTheKeptPixels) {
   const int width = 37, height = 23;
   std::vector<uint8_t> alpha(width * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) alpha[y * width + x] = static_cast<uint8_t>(std::min(255, x * 7 + y * 3));
-  std::vector<ShapeRect> region = DitheredRegion(alpha.data(), width, height);
-  std::vector<int> covered(width * height, 0);
-  for (size_t i = 0; i < region.size(); ++i) {
-    const ShapeRect& r = region[i];
-    for (int y = r.y; y < r.y + r.height; ++y)
-      for (int x = r.x; x < r.x + r.width; ++x) ++covered[y * width + x];
-    if (i == 0) continue;
-    const ShapeRect& before = region[i - 1];
-    bool same_band = before.y == r.y;
-    EXPECT_TRUE(same_band ? before.height == r.height && before.x + before.width < r.x
-                          : before.y + before.height <= r.y)
-        << "rectangle " << i;
-  }
-  for (int y = 0; y < height; ++y)
+  ShapeBits shape = DitheredBits(alpha.data(), width, height);
+  ASSERT_EQ(shape.bits.size(), 5u * height);
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x)
-      ASSERT_EQ(covered[y * width + x], DitherKeeps(alpha[y * width + x], x, y) ? 1 : 0) << x << "," << y;
-  const std::vector<uint8_t> opaque(6, 255);
-  EXPECT_EQ(DitheredRegion(opaque.data(), 3, 2), (std::vector<ShapeRect>{{0, 0, 3, 2}}));
-  EXPECT_EQ(DitheredRegion(opaque.data(), 0, 0), std::vector<ShapeRect>{});
+      ASSERT_EQ(shape.Kept(x, y), DitherKeeps(alpha[y * width + x], x, y)) << x << "," << y;
+    EXPECT_EQ(shape.bits[y * 5 + 4] >> (width % 8), 0) << "row " << y << " past its end";
+  }
+  EXPECT_TRUE(shape.KeepsAny());
+  const std::vector<uint8_t> opaque(6, 255), clear(6, 0);
+  EXPECT_EQ(DitheredBits(opaque.data(), 3, 2).bits, (std::vector<uint8_t>{0x07, 0x07}));
+  EXPECT_FALSE(DitheredBits(clear.data(), 3, 2).KeepsAny());
+  EXPECT_TRUE(DitheredBits(clear.data(), 0, 0).bits.empty());
 }
 
 // --- pixels -----------------------------------------------------------------

@@ -35,32 +35,31 @@ constexpr std::array<std::array<uint8_t, kDitherSide>, kDitherSide> kLeastKept =
   return least;
 }();
 
-// `least` holds the least alpha kept at each x % kDitherSide of the row.
-void RunsOfRow(const uint8_t* row, int width, const uint8_t* least, std::vector<Run>& runs) {
+void RunsOfRow(const uint8_t* row, int width, uint8_t threshold, std::vector<Run>& runs) {
   runs.clear();
   int x = 0;
-  auto kept = [&](int at) { return row[at] >= least[at & (kDitherSide - 1)]; };
   while (x < width) {
-    while (x < width && !kept(x)) ++x;
+    while (x < width && row[x] < threshold) ++x;
     int start = x;
-    while (x < width && kept(x)) ++x;
+    while (x < width && row[x] >= threshold) ++x;
     if (x > start) runs.push_back(Run{start, x - start});
   }
 }
 
-// The rows' runs, banded; `least_of_row(y)` gives the row's least alphas.
-template <typename LeastOfRow>
-std::vector<ShapeRect> Banded(const uint8_t* alpha, int width, int height, LeastOfRow least_of_row) {
+}  // namespace
+
+std::vector<ShapeRect> KeptRegion(const uint8_t* alpha, int width, int height, uint8_t threshold) {
   std::vector<ShapeRect> region;
   if (width <= 0 || height <= 0) return region;
-  std::vector<Run> band;  // the runs of the open band, which starts at band_top
+  threshold = std::max<uint8_t>(threshold, 1);  // alpha 0 is never kept
+  std::vector<Run> band;                        // the runs of the open band, which starts at band_top
   std::vector<Run> runs;
   int band_top = 0;
   auto close_band = [&](int bottom) {
     for (const Run& run : band) region.push_back(ShapeRect{run.x, band_top, run.width, bottom - band_top});
   };
   for (int y = 0; y < height; ++y) {
-    RunsOfRow(alpha + static_cast<size_t>(y) * width, width, least_of_row(y), runs);
+    RunsOfRow(alpha + static_cast<size_t>(y) * width, width, threshold, runs);
     if (y > 0 && runs == band) continue;
     close_band(y);
     band.swap(runs);
@@ -70,20 +69,42 @@ std::vector<ShapeRect> Banded(const uint8_t* alpha, int width, int height, Least
   return region;
 }
 
-}  // namespace
-
-std::vector<ShapeRect> KeptRegion(const uint8_t* alpha, int width, int height, uint8_t threshold) {
-  std::array<uint8_t, kDitherSide> least;
-  least.fill(std::max<uint8_t>(threshold, 1));  // alpha 0 is never kept
-  return Banded(alpha, width, height, [&](int) { return least.data(); });
-}
-
 bool DitherKeeps(uint8_t alpha, int x, int y) {
   return alpha >= kLeastKept[y & (kDitherSide - 1)][x & (kDitherSide - 1)];
 }
 
-std::vector<ShapeRect> DitheredRegion(const uint8_t* alpha, int width, int height) {
-  return Banded(alpha, width, height, [](int y) { return kLeastKept[y & (kDitherSide - 1)].data(); });
+bool ShapeBits::KeepsAny() const {
+  return std::any_of(bits.begin(), bits.end(), [](uint8_t b) { return b != 0; });
+}
+
+size_t ShapeBits::Rectangles() const {
+  size_t count = 0;
+  const size_t row_bytes = static_cast<size_t>(stride());
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = bits.data() + static_cast<size_t>(y) * row_bytes;
+    if (y > 0 && std::equal(row, row + row_bytes, row - row_bytes)) continue;  // the band goes on
+    bool before = false;
+    for (int x = 0; x < width; ++x) {
+      bool kept = (row[x / 8] >> (x % 8) & 1) != 0;
+      count += kept && !before;
+      before = kept;
+    }
+  }
+  return count;
+}
+
+ShapeBits DitheredBits(const uint8_t* alpha, int width, int height, int cell) {
+  ShapeBits shape{std::max(width, 0), std::max(height, 0), {}};
+  shape.bits.assign(static_cast<size_t>(shape.stride()) * shape.height, 0);
+  cell = std::max(cell, 1);
+  for (int y = 0; y < shape.height; ++y) {
+    const uint8_t* row = alpha + static_cast<size_t>(y) * width;
+    const uint8_t* least = kLeastKept[(y / cell) & (kDitherSide - 1)].data();
+    uint8_t* out = shape.bits.data() + static_cast<size_t>(y) * shape.stride();
+    for (int x = 0; x < shape.width; ++x)
+      out[x / 8] |= static_cast<uint8_t>((row[x] >= least[(x / cell) & (kDitherSide - 1)]) << (x % 8));
+  }
+  return shape;
 }
 
 }  // namespace belvo

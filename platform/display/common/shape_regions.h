@@ -1,8 +1,9 @@
-// The part of a picture a window's shape keeps, as rectangles: the pixels
-// whose alpha reaches a threshold, or the pixels an ordered dither of their
-// alpha keeps, for a window whose pixels nothing blends.
+// The part of a picture a window's shape keeps: the pixels whose alpha
+// reaches a threshold, as rectangles, or, for a window whose pixels nothing
+// blends, the pixels an ordered dither of their alpha keeps, as a bitmap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,25 @@ inline constexpr int kDitherSide = 8;
 // kept at every higher one, so a fading picture only ever loses pixels.
 bool DitherKeeps(uint8_t alpha, int x, int y);
 
-// The pixels DitherKeeps keeps, in KeptRegion's bands and order.
-std::vector<ShapeRect> DitheredRegion(const uint8_t* alpha, int width, int height);
+// A shape as a bitmap: (width + 7) / 8 bytes a row, rows top-down, pixel x
+// in bit x % 8 of byte x / 8 (the least significant first), the bits past
+// the width 0. A dither has too many rectangles for one request of the
+// Shape extension (a fading photo some hundred thousand); as a bitmap it is
+// one bit a pixel.
+struct ShapeBits {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bits;
+  bool operator==(const ShapeBits&) const = default;
+  int stride() const { return (width + 7) / 8; }
+  bool Kept(int x, int y) const { return (bits[static_cast<size_t>(y) * stride() + x / 8] >> (x % 8) & 1) != 0; }
+  bool KeepsAny() const;
+  // How many rectangles the shape is in KeptRegion's bands.
+  size_t Rectangles() const;
+};
+
+// The pixels DitherKeeps keeps, each place of the pattern a square of
+// `cell` x `cell` pixels.
+ShapeBits DitheredBits(const uint8_t* alpha, int width, int height, int cell = 1);
 
 }  // namespace belvo

@@ -7,7 +7,6 @@
 #include <X11/extensions/shape.h>
 #include <poll.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +72,6 @@ X11Display::X11Display(::Display* connection, std::string program) : x_(connecti
   if (context_.has_shape && XShapeQueryVersion(x_, &major, &minor) != 0)
     context_.has_input_shape = major > 1 || (major == 1 && minor >= 1);
 
-  // Each ShapeRectangles request: four words of its own, one more when it
-  // is a big request, and two words a rectangle.
-  long most_words = XExtendedMaxRequestSize(x_) > 0 ? XExtendedMaxRequestSize(x_) : XMaxRequestSize(x_);
-  context_.most_shape_rectangles = static_cast<size_t>(std::max(most_words - 5, 0L) / 2);
   WatchCompositingManager();
   look_ = ReadLook();
 
@@ -218,7 +213,8 @@ bool X11Display::HandleEvent(const XEvent& event, bool& settings_changed) {
   switch (event.type) {
     case Expose:
       if (X11Window* window = FindX(event.xexpose.window))
-        window->Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        window->Exposed(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height,
+                        event.xexpose.count == 0);
       return false;
     case ButtonRelease: {
       const XButtonEvent& button = event.xbutton;
