@@ -138,7 +138,9 @@ TEST_F(SoftEdges, TheBubblesEdgeShowsAShareOfItsPixelsAsLargeAsTheirCover) {
 
 // The fifteenth click pops up the photo, which fades over 880 ms: where
 // only it shows, the count of its pixels on the screen falls through many
-// levels and over more than a quarter of a second, not at once.
+// levels and over more than a quarter of a second, not at once, and it is
+// still there at a fifth of its count and less (cut where it is less than
+// half covered, it would vanish from a quarter at once).
 TEST_F(SoftEdges, ThePhotoDissolvesOverItsFade) {
   for (int click = 1; click < 15; ++click) Click(kHeartX, kHeartY, 1);
   ASSERT_TRUE(StillBubble()) << "the bubble never grew after the 14th click";
@@ -160,19 +162,24 @@ TEST_F(SoftEdges, ThePhotoDissolvesOverItsFade) {
   for (const Sample& s : samples) full = std::max(full, s.pixels);
   ASSERT_GT(full, 2000) << "the photo came up";
   std::vector<int> levels;
+  std::vector<int> faint;
   std::optional<std::chrono::steady_clock::time_point> fading;
   for (const Sample& s : samples) {
-    std::printf("%4lld ms: %d\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(s.at - samples.front().at).count()),
-                s.pixels);
+    if (&s == &samples.front() || s.pixels != (&s)[-1].pixels)
+      std::printf("%lld ms: %d%s",
+                  static_cast<long long>(
+                      std::chrono::duration_cast<std::chrono::milliseconds>(s.at - samples.front().at).count()),
+                  s.pixels, s.pixels == 0 ? "\n" : ", ");
     if (s.pixels < full * 9 / 10 && !fading) fading = s.at;
     if (s.pixels < full * 9 / 10 && s.pixels > full / 10 &&
         std::find(levels.begin(), levels.end(), s.pixels) == levels.end())
       levels.push_back(s.pixels);
+    if (s.pixels > 0 && s.pixels < full / 5 && std::find(faint.begin(), faint.end(), s.pixels) == faint.end())
+      faint.push_back(s.pixels);
   }
   ASSERT_TRUE(fading);
   EXPECT_GE(levels.size(), 5u) << "between nine tenths and a tenth of the photo, the screen showed so many levels";
+  EXPECT_GE(faint.size(), 2u) << "levels below a fifth of the photo";
   EXPECT_GT(samples.back().at - *fading, 250ms) << "from nine tenths to nothing";
   EXPECT_TRUE(card_->Running());
 }
