@@ -9,6 +9,7 @@ LoadedTable<SdlLibrary> Load() {
   RunTimeLibrary library("libSDL2-2.0.so.0");
   LoadedTable<SdlLibrary> loaded;
   library.Find("SDL_SetHint", loaded.table.SetHint);
+  library.Find("SDL_SetHintWithPriority", loaded.table.SetHintWithPriority);
   library.Find("SDL_getenv", loaded.table.getenv);
   library.Find("SDL_strcasecmp", loaded.table.strcasecmp);
   library.Find("SDL_GetNumAudioDrivers", loaded.table.GetNumAudioDrivers);

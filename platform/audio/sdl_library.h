@@ -13,6 +13,7 @@ namespace belvo::audio {
 // built against (its soname).
 struct SdlLibrary {
   decltype(&::SDL_SetHint) SetHint;
+  decltype(&::SDL_SetHintWithPriority) SetHintWithPriority;
   decltype(&::SDL_getenv) getenv;
   decltype(&::SDL_strcasecmp) strcasecmp;
   decltype(&::SDL_GetNumAudioDrivers) GetNumAudioDrivers;

@@ -62,6 +62,25 @@ bool HasAskedForDriver() {
   return false;
 }
 
+// The drivers in the order they are tried when the user names none: a
+// PulseAudio server, else PipeWire, else ALSA, then SDL's others in its own
+// order. SDL's own order puts ALSA before PipeWire, and an ALSA that loads
+// ends the search whether or not a device opens behind it, so on PipeWire
+// without its PulseAudio server the card would never be heard. SDL's disk
+// and dummy drivers are left out: it takes them only when named, and they
+// would open with nothing heard.
+std::string DriverOrder(const SdlLibrary& sdl) {
+  std::vector<std::string> has;
+  for (int i = 0; i < sdl.GetNumAudioDrivers(); ++i) has.emplace_back(sdl.GetAudioDriver(i));
+  std::string order;
+  auto add = [&](const std::string& name) { order += (order.empty() ? "" : ",") + name; };
+  for (const char* first : {"pulseaudio", "pipewire", "alsa"})
+    if (std::find(has.begin(), has.end(), first) != has.end()) add(first);
+  for (const std::string& name : has)
+    if (name != "pulseaudio" && name != "pipewire" && name != "alsa" && name != "disk" && name != "dummy") add(name);
+  return order;
+}
+
 }  // namespace
 
 SdlOutput::SdlOutput(Clock clock) : tape_(std::move(clock)) {}
@@ -109,6 +128,12 @@ bool SdlOutput::OpenLocked() {
   }
   // SDL would otherwise turn Ctrl-C into an event nobody reads.
   sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The user's SDL_AUDIODRIVER is SDL's to read; without one, each try
+  // goes through the drivers in our order. The hint overrides an empty
+  // variable, which SDL would take over a hint of the usual priority.
+  const char* asked = std::getenv("SDL_AUDIODRIVER");
+  if (asked == nullptr || *asked == '\0')
+    sdl->SetHintWithPriority(SDL_HINT_AUDIODRIVER, DriverOrder(*sdl).c_str(), SDL_HINT_OVERRIDE);
   if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
     problem_ = sdl->GetError();
     TellNoDevice();

@@ -167,16 +167,22 @@ TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
     differing += !(flashes[0][i] == flashes[1][i]);
   EXPECT_TRUE(flashes[0] == flashes[1]) << "the second flash shows another picture (" << differing << " pixels)";
 
-  // A point well inside what only the flash shows: the desktop's there at rest.
+  // A point well inside what only the flash shows: the desktop's there at
+  // rest, and the flash shows the point and most of the square around it
+  // (cut out, its soft edge is dithered, with holes among what it shows).
   std::optional<std::pair<int, int>> flash_only;
   auto at = [&](const std::vector<Rgb>& pixels, int x, int y) { return pixels[y * kHeartWidth + x]; };
   for (int y = 3; y < kHeartHeight - 3 && !flash_only; ++y)
     for (int x = 3; x < kHeartWidth - 3 && !flash_only; ++x) {
-      bool inside = true;
-      for (int dy = -3; dy <= 3 && inside; ++dy)
-        for (int dx = -3; dx <= 3 && inside; ++dx)
-          inside = at(rest, x + dx, y + dy) == kRootColour && !(at(flashes[0], x + dx, y + dy) == kRootColour);
-      if (inside) flash_only = std::pair(area.x + x, area.y + y);
+      bool bare_at_rest = true;
+      int shown_in_flash = 0;
+      for (int dy = -3; dy <= 3 && bare_at_rest; ++dy)
+        for (int dx = -3; dx <= 3 && bare_at_rest; ++dx) {
+          bare_at_rest = at(rest, x + dx, y + dy) == kRootColour;
+          shown_in_flash += !(at(flashes[0], x + dx, y + dy) == kRootColour);
+        }
+      if (bare_at_rest && shown_in_flash >= 37 && !(at(flashes[0], x, y) == kRootColour))
+        flash_only = std::pair(area.x + x, area.y + y);
     }
   ASSERT_TRUE(flash_only) << "the flash shows nothing beyond the resting heart";
   probe_->TakeCatcherPresses(0ms);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -65,6 +66,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RegionCase{"GapsBetweenBands", 1, 3, {3, 0, 3}, 1, {{0, 0, 1, 1}, {0, 2, 1, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Any 8 x 8 square of one alpha keeps the share the alpha says, to the
+// nearest of its 64 places, wherever the square starts; a higher alpha keeps
+// every place a lower one keeps (a fade only takes pixels away); up to half
+// cover no two kept pixels touch side by side, so a soft edge reads as a
+// fine grain rather than clumps.
+TEST(DitherTest, KeepsTheAlphasShareEvenlyAndNested) {
+  for (int a = 0; a < 256; ++a) {
+    for (auto [left, top] : {std::pair{0, 0}, {3, 5}, {13, 2}}) {
+      int kept = 0;
+      for (int y = top; y < top + kDitherSide; ++y)
+        for (int x = left; x < left + kDitherSide; ++x) kept += DitherKeeps(static_cast<uint8_t>(a), x, y);
+      EXPECT_LE(std::abs(kept - 64.0 * a / 255), 0.5) << "alpha " << a << " from " << left << "," << top;
+    }
+    for (int y = 0; y < kDitherSide; ++y)
+      for (int x = 0; x < kDitherSide; ++x) {
+        bool here = DitherKeeps(static_cast<uint8_t>(a), x, y);
+        if (a < 255) {
+          EXPECT_LE(here, DitherKeeps(static_cast<uint8_t>(a + 1), x, y)) << a << " at " << x << "," << y;
+        }
+        if (a <= 128 && here) {
+          EXPECT_FALSE(DitherKeeps(static_cast<uint8_t>(a), x + 1, y)) << a << " at " << x << "," << y;
+          EXPECT_FALSE(DitherKeeps(static_cast<uint8_t>(a), x, y + 1)) << a << " at " << x << "," << y;
+        }
+      }
+  }
+}
+
+// The bitmap holds exactly the pixels the dither keeps, least significant
+// bit first, each row padded with nothing kept; a plain opaque block keeps
+// every pixel and a transparent one none.
+TEST(DitherTest, TheBitmapIsTheKeptPixels) {
+  const int width = 37, height = 23;
+  std::vector<uint8_t> alpha(width * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) alpha[y * width + x] = static_cast<uint8_t>(std::min(255, x * 7 + y * 3));
+  ShapeBits shape = DitheredBits(alpha.data(), width, height);
+  ASSERT_EQ(shape.bits.size(), 5u * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      ASSERT_EQ(shape.Kept(x, y), DitherKeeps(alpha[y * width + x], x, y)) << x << "," << y;
+    EXPECT_EQ(shape.bits[y * 5 + 4] >> (width % 8), 0) << "row " << y << " past its end";
+  }
+  EXPECT_TRUE(shape.KeepsAny());
+  const std::vector<uint8_t> opaque(6, 255), clear(6, 0);
+  EXPECT_EQ(DitheredBits(opaque.data(), 3, 2).bits, (std::vector<uint8_t>{0x07, 0x07}));
+  EXPECT_FALSE(DitheredBits(clear.data(), 3, 2).KeepsAny());
+  EXPECT_TRUE(DitheredBits(clear.data(), 0, 0).bits.empty());
+}
+
 // --- pixels -----------------------------------------------------------------
 
 // Premultiplied B, G, R, A for one pixel.
@@ -94,8 +144,6 @@ TEST(WindowPixelsTest, CutOutShowsFullColoursOpaque) {
   WindowPixels faded = ToWindowPixels(OnePixel(pixel, 128), Look::kCutOut, ChannelMasks{});
   EXPECT_EQ(faded.pixels[0], 0xFFFF8040u);
   EXPECT_EQ(faded.alpha[0], 0x40);
-  EXPECT_LT(faded.alpha[0], BoundingThreshold(Look::kCutOut));
-  EXPECT_EQ(BoundingThreshold(Look::kBlended), 1);
 }
 
 TEST(WindowPixelsTest, ChannelsGoWhereTheVisualKeepsThem) {

@@ -12,7 +12,7 @@ namespace belvo::sound {
 
 using namespace std::chrono_literals;
 
-SoundServer::SoundServer(const std::string& dir) : dir_(dir), runtime_(dir + "/pulse-runtime") {
+PulseAudioServer::PulseAudioServer(const std::string& dir) : dir_(dir), runtime_(dir + "/pulse-runtime") {
   pulseaudio_ = testing::FindTool("pulseaudio");
   pactl_ = testing::FindTool("pactl");
   mkdir(runtime_.c_str(), 0700);
@@ -20,13 +20,13 @@ SoundServer::SoundServer(const std::string& dir) : dir_(dir), runtime_(dir + "/p
   testing::WriteFile(dir_ + "/client.conf", "autospawn = no\n");
 }
 
-EnvChanges SoundServer::ClientEnvironment() const {
+EnvChanges PulseAudioServer::ClientEnvironment() const {
   return {{"PULSE_SERVER", "unix:" + runtime_ + "/native"},
           {"PULSE_CLIENTCONFIG", dir_ + "/client.conf"},
           {"PULSE_SINK", kSink}};
 }
 
-bool SoundServer::Start() {
+bool PulseAudioServer::Start() {
   if (pulseaudio_.empty() || pactl_.empty()) {
     problem_ = "the test needs pulseaudio and pactl (Debian packages pulseaudio, pulseaudio-utils)";
     return false;
@@ -54,24 +54,32 @@ bool SoundServer::Start() {
   return false;
 }
 
-void SoundServer::Kill() {
+void PulseAudioServer::Kill() {
   if (server_) server_->Kill();
   server_.reset();
 }
 
-Recorder::Recorder(const SoundServer& server, const std::string& dir) {
+std::vector<std::string> PulseAudioServer::MonitorRecorder() const {
   std::string parec = testing::FindTool("parec");
-  if (parec.empty()) return;
+  if (parec.empty()) return {};
+  return {parec,
+          "--raw",
+          "--format=s16le",
+          "--rate=44100",
+          "--channels=2",
+          "--latency-msec=10",
+          "--device=" + std::string(kSink) + ".monitor"};
+}
+
+Recorder::Recorder(const SoundServer& server, const std::string& dir) {
+  std::vector<std::string> command = server.MonitorRecorder();
+  if (command.empty()) return;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return;
-  // parec writes to its standard output; a shell hands it the pipe as that.
-  parec_ = std::make_unique<Child>(
-      std::vector<std::string>{"/bin/sh", "-c",
-                               "exec \"$0\" --raw --format=s16le --rate=44100 --channels=2 --latency-msec=10 "
-                               "--device=" +
-                                   std::string(SoundServer::kSink) + ".monitor >&3",
-                               parec},
-      server.ClientEnvironment(), "", dir + "/parec.log", ends[1]);
+  // The recorder writes to its standard output; a shell hands it the pipe as that.
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$@\" >&3", "sh"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  recorder_ = std::make_unique<Child>(argv, server.ClientEnvironment(), "", dir + "/recorder.log", ends[1]);
   close(ends[1]);
   pipe_ = ends[0];
   ok_ = true;
@@ -91,7 +99,7 @@ Recorder::Recorder(const SoundServer& server, const std::string& dir) {
 }
 
 Recorder::~Recorder() {
-  if (parec_) parec_->Kill();
+  if (recorder_) recorder_->Kill();
   if (reader_.joinable()) reader_.join();
   if (pipe_ >= 0) close(pipe_);
 }

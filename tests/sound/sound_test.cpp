@@ -1,7 +1,8 @@
-// The card heard through a real sound server: a private PulseAudio whose
-// null sink's monitor is recorded while belvo3 runs on a private Xvfb, and
-// the recording set against the headless display's render of the same road
-// (belvo3-sim --audio), frame for frame.
+// The card heard through a real sound server: a private PulseAudio, or
+// PipeWire alone with WirePlumber, whose null sink's monitor is recorded
+// while belvo3 runs on a private Xvfb, and the recording set against the
+// headless display's render of the same road (belvo3-sim --audio), frame
+// for frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "desktop/desktop_fixture.h"
 #include "sound/listening.h"
+#include "sound/pipewire_server.h"
 #include "sound/sound_server.h"
 #include "support/sim_process.h"
 
@@ -35,8 +37,10 @@ class SoundTest : public DesktopTest {
     if (HasFatalFailure()) return;
     server_dir_ = dir_.File("sound");
     ASSERT_EQ(mkdir(server_dir_.c_str(), 0700), 0);
-    sound_ = std::make_unique<sound::SoundServer>(server_dir_);
+    sound_ = std::make_unique<sound::PulseAudioServer>(server_dir_);
   }
+  // The test's server is PipeWire alone instead of PulseAudio.
+  void UsePipeWire() { sound_ = std::make_unique<sound::PipeWireServer>(server_dir_); }
   void TearDown() override {
     card_.reset();
     recorder_.reset();
@@ -47,15 +51,16 @@ class SoundTest : public DesktopTest {
   void StartSound() { ASSERT_TRUE(sound_->Start()) << sound_->problem(); }
   void StartRecorder() {
     recorder_ = std::make_unique<sound::Recorder>(*sound_, server_dir_);
-    ASSERT_TRUE(recorder_->ok()) << "the test needs parec (Debian package pulseaudio-utils)";
-    ASSERT_TRUE(recorder_->WaitForFrames(FramesOf(0.1), 5s)) << testing::ReadFile(server_dir_ + "/parec.log");
+    ASSERT_TRUE(recorder_->ok()) << "the test needs the sink's recorder (Debian package " << sound_->RecorderPackage()
+                                 << ")";
+    ASSERT_TRUE(recorder_->WaitForFrames(FramesOf(0.1), 5s)) << testing::ReadFile(server_dir_ + "/recorder.log");
   }
 
   // The card as a person starts it, its sound going to the test's server.
   // `hidden_soundfonts`: the system's SoundFont folders are made empty for
   // it (a mount namespace of its own), so only the user's places are left.
   void StartCard(EnvChanges more = {}, bool hidden_soundfonts = false) {
-    EnvChanges env = sound_->ClientEnvironment();
+    EnvChanges env;
     env["DISPLAY"] = server_.name();
     env["WAYLAND_DISPLAY"] = std::nullopt;  // on the test's X server even from a Wayland desktop
     env["GDK_SCALE"] = std::nullopt;
@@ -63,6 +68,7 @@ class SoundTest : public DesktopTest {
     env["BELVO_SOUNDFONT"] = std::nullopt;
     env["SDL_AUDIODRIVER"] = std::nullopt;
     env["LSAN_OPTIONS"] = "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    for (auto& [name, value] : sound_->ClientEnvironment()) env[name] = value;
     for (auto& [name, value] : more) env[name] = value;
     std::vector<std::string> argv = {BELVO3};
     if (hidden_soundfonts) {
@@ -109,6 +115,68 @@ class SoundTest : public DesktopTest {
     return found;
   }
 
+  // The headless display's render of the card's first 24 s, and where the
+  // kiss's first loud sound lies in its file.
+  struct Reference {
+    std::vector<float> sound;
+    double kiss_onset_ms = 0;
+  };
+  void Render(Reference& reference) {
+    const std::string path = dir_.File("reference.wav");
+    testing::SimResult sim = testing::RunSim({"--until", "24000", "--audio", path});
+    ASSERT_EQ(sim.exit_status, 0) << sim.error_output;
+    int rate = 0;
+    reference.sound = sound::ReadWaveMono(path, rate);
+    ASSERT_EQ(rate, sound::kRate);
+    int kiss_rate = 0;
+    const std::vector<float> kiss = sound::ReadWaveMono(PROJECT_RES "/kiss.wav", kiss_rate);
+    ASSERT_GT(kiss_rate, 0);
+    reference.kiss_onset_ms = MsOf(sound::FirstLoud(kiss, 0, 0.05)) * sound::kRate / kiss_rate;
+  }
+
+  // Fourteen clicks on the heart, then the fifteenth, which brings the kiss:
+  // the frame of the recording at which the server delivered it. The
+  // server's clock and the recording are read together just before, then
+  // the server's delivery of the release (the card answers the release).
+  // The recorder lags what is heard by its own 10 ms or so, which only
+  // lengthens the delay measured.
+  void FifteenthClick(int64_t& click_frame) {
+    for (int click = 1; click < 15; ++click) Click(kHeartX, kHeartY, 1);
+    std::this_thread::sleep_for(500ms);
+    probe_->ForgetButtonReleases();
+    const ServerTime server_before = probe_->Now();
+    const int64_t frames_before = recorder_->frames();
+    Click(kHeartX, kHeartY, 1);
+    std::optional<ServerTime> delivered = probe_->NextButtonRelease(5s);
+    ASSERT_TRUE(delivered) << "the server never delivered the click (is the X input extension there?)";
+    click_frame = frames_before + FramesOf(Between(server_before, *delivered).count() / 1000.0);
+  }
+
+  // The kiss in what the recording has beyond the tune (the render aligned
+  // over the second before the click, near `tune_lag`), from the click on:
+  // nothing but the tune before it, and the kiss with the click, not a beat
+  // later. On a quiet machine it takes 60-110 ms (the card's answer, the
+  // device's 46 ms buffer twice, the recorder's lag); the figure is
+  // printed, the bound leaves room for a busy one.
+  static void ExpectTheKissAtTheClick(const std::vector<float>& heard, const Reference& reference, int64_t tune_lag,
+                                      int64_t click_frame) {
+    sound::Alignment at_click = sound::Align(heard, reference.sound, click_frame - tune_lag - FramesOf(1.1),
+                                             FramesOf(1), tune_lag - FramesOf(0.5), tune_lag + FramesOf(0.5));
+    EXPECT_GT(at_click.match, 0.95);
+    std::vector<float> beyond(heard.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+      int64_t t = static_cast<int64_t>(i) - at_click.lag;
+      beyond[i] = heard[i] - (t >= 0 && t < static_cast<int64_t>(reference.sound.size()) ? reference.sound[t] : 0.0f);
+    }
+    EXPECT_LT(sound::Rms(beyond, click_frame - FramesOf(0.5), FramesOf(0.45)), 0.002) << "nothing but the tune before";
+    const int64_t kiss_heard = sound::FirstLoud(beyond, click_frame - FramesOf(0.5), 0.05);
+    ASSERT_GE(kiss_heard, 0) << "no kiss in the recording";
+    const double kiss_delay_ms = MsOf(kiss_heard - click_frame) - reference.kiss_onset_ms;
+    EXPECT_LT(kiss_delay_ms, 250) << "the kiss follows the fifteenth click";
+    EXPECT_GT(kiss_delay_ms, 0) << "not before the click";
+    std::printf("kiss heard %.1f ms after the click\n", kiss_delay_ms);
+  }
+
   // Saves a recording for a person to listen to when BELVO_SOUND_RECORDINGS names a folder.
   static void KeepRecording(const std::vector<float>& sound, const std::string& name) {
     if (const char* folder = std::getenv("BELVO_SOUND_RECORDINGS"))
@@ -125,16 +193,9 @@ class SoundTest : public DesktopTest {
 // The tune from its first sound, its first pass to the end, the repeat at
 // the headless render's seam, and the kiss of the fifteenth click at once.
 TEST_F(SoundTest, TheTuneAndTheKissAsTheHeadlessRenderHasThem) {
-  const std::string reference_path = dir_.File("reference.wav");
-  testing::SimResult sim = testing::RunSim({"--until", "24000", "--audio", reference_path});
-  ASSERT_EQ(sim.exit_status, 0) << sim.error_output;
-  int rate = 0;
-  const std::vector<float> reference = sound::ReadWaveMono(reference_path, rate);
-  ASSERT_EQ(rate, sound::kRate);
-  int kiss_rate = 0;
-  const std::vector<float> kiss = sound::ReadWaveMono(PROJECT_RES "/kiss.wav", kiss_rate);
-  ASSERT_GT(kiss_rate, 0);
-  const double kiss_onset_ms = MsOf(sound::FirstLoud(kiss, 0, 0.05)) * sound::kRate / kiss_rate;
+  Reference render;
+  ASSERT_NO_FATAL_FAILURE(Render(render));
+  const std::vector<float>& reference = render.sound;
 
   ASSERT_NO_FATAL_FAILURE(StartSound());
   ASSERT_NO_FATAL_FAILURE(StartRecorder());
@@ -144,19 +205,8 @@ TEST_F(SoundTest, TheTuneAndTheKissAsTheHeadlessRenderHasThem) {
   ASSERT_GE(tune_heard, 0) << "no tune: " << CardErrors();
   // A measurement for the record, not a bound: the recorder's own lag is in it.
   std::printf("the tune first heard %.0f ms after the card was started\n", MsOf(tune_heard - card_started));
-  for (int click = 1; click < 15; ++click) Click(kHeartX, kHeartY, 1);
-  std::this_thread::sleep_for(500ms);
-  // The click on the recording's clock: the server's clock and the
-  // recording read together just before, then the server's delivery of the
-  // release (the card answers the release). The recorder lags what is heard
-  // by its own 10 ms or so, which only lengthens the delay measured.
-  probe_->ForgetButtonReleases();
-  const ServerTime server_before = probe_->Now();
-  const int64_t frames_before = recorder_->frames();
-  Click(kHeartX, kHeartY, 1);
-  std::optional<ServerTime> delivered = probe_->NextButtonRelease(5s);
-  ASSERT_TRUE(delivered) << "the server never delivered the click (is the X input extension there?)";
-  const int64_t click_frame = frames_before + FramesOf(Between(server_before, *delivered).count() / 1000.0);
+  int64_t click_frame = 0;
+  ASSERT_NO_FATAL_FAILURE(FifteenthClick(click_frame));
   ASSERT_TRUE(recorder_->WaitForFrames(tune_heard + FramesOf(20.5), 30s));
   const std::vector<float> heard = recorder_->Mono();
   KeepRecording(heard, "tune-and-kiss");
@@ -192,27 +242,9 @@ TEST_F(SoundTest, TheTuneAndTheKissAsTheHeadlessRenderHasThem) {
   std::printf("first pass heard %.1f ms (render %.0f ms); seam %+.1f ms; match %.4f, %.4f, %.4f\n", first_pass_ms,
               kFirstPassMs, seam_ms, first.match, before_seam.match, after_seam.match);
 
-  // The kiss: what the recording has beyond the tune (aligned over the
-  // second before the click), from the click on.
-  const int64_t click_in_tune = click_frame - first.lag;
-  ASSERT_LT(click_in_tune + FramesOf(1), seam) << "the kiss is in the first pass";
-  sound::Alignment at_click = lag_at(click_in_tune - FramesOf(1.1), first.lag);
-  EXPECT_GT(at_click.match, 0.95);
-  std::vector<float> beyond(heard.size());
-  for (size_t i = 0; i < heard.size(); ++i) {
-    int64_t t = static_cast<int64_t>(i) - at_click.lag;
-    beyond[i] = heard[i] - (t >= 0 && t < static_cast<int64_t>(reference.size()) ? reference[t] : 0.0f);
-  }
-  EXPECT_LT(sound::Rms(beyond, click_frame - FramesOf(0.5), FramesOf(0.45)), 0.002) << "nothing but the tune before";
-  const int64_t kiss_heard = sound::FirstLoud(beyond, click_frame - FramesOf(0.5), 0.05);
-  ASSERT_GE(kiss_heard, 0) << "no kiss in the recording";
-  const double kiss_delay_ms = MsOf(kiss_heard - click_frame) - kiss_onset_ms;
-  // Heard with the click, not a beat later: on a quiet machine it takes
-  // 60-110 ms (the card's answer, the device's 46 ms buffer twice, the
-  // recorder's lag); the figure is printed, the bound leaves room for a busy one.
-  EXPECT_LT(kiss_delay_ms, 250) << "the kiss follows the fifteenth click";
-  EXPECT_GT(kiss_delay_ms, 0) << "not before the click";
-  std::printf("kiss heard %.1f ms after the click\n", kiss_delay_ms);
+  // The kiss, in the first pass.
+  ASSERT_LT(click_frame - first.lag + FramesOf(1), seam) << "the kiss is in the first pass";
+  ExpectTheKissAtTheClick(heard, render, first.lag, click_frame);
   EXPECT_EQ(CardErrors(), "");
 }
 
@@ -245,20 +277,59 @@ TEST_F(SoundTest, AServerThatComesBackIsHeardAgain) {
   EXPECT_NE(errors.find("trying again"), std::string::npos) << errors;
 }
 
-// A server that starts 3 s after the card: heard within 5 s of its start.
+// A server that starts 3 s after the card, PulseAudio or PipeWire alone:
+// heard within 5 s of its start.
 TEST_F(SoundTest, AServerThatStartsAfterTheCardIsHeard) {
-  ASSERT_NO_FATAL_FAILURE(StartCard());
-  std::this_thread::sleep_for(3s);
+  for (bool pipewire : {false, true}) {
+    SCOPED_TRACE(pipewire ? "PipeWire alone" : "PulseAudio");
+    if (pipewire) {
+      card_.reset();
+      recorder_.reset();
+      UsePipeWire();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartCard());
+    std::this_thread::sleep_for(3s);
+    ASSERT_NO_FATAL_FAILURE(StartSound());
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartRecorder());
+    ASSERT_GE(WaitForSound(0, 6s), 0) << "never heard";
+    auto heard_after = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(heard_after, 5s + 100ms);
+    std::printf("%s: heard %lld ms after the server started\n", pipewire ? "PipeWire alone" : "PulseAudio",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(heard_after).count()));
+    EXPECT_EQ(CardErrors().rfind("belvo3: no sound device (", 0), 0u) << CardErrors();
+    EXPECT_NE(CardErrors().find("trying again every 2 s\n"), std::string::npos) << CardErrors();
+  }
+}
+
+// PipeWire alone, no PulseAudio server anywhere (the card's SDL_AUDIODRIVER
+// unset, as a person starts it): the tune as the headless render has it, at
+// its loudness, and the kiss of the fifteenth click at once.
+TEST_F(SoundTest, PipeWireAloneHearsTheTuneAndTheKiss) {
+  Reference render;
+  ASSERT_NO_FATAL_FAILURE(Render(render));
+  UsePipeWire();
   ASSERT_NO_FATAL_FAILURE(StartSound());
-  auto started = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(StartRecorder());
-  ASSERT_GE(WaitForSound(0, 6s), 0) << "never heard";
-  auto heard_after = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(heard_after, 5s + 100ms);
-  std::printf("heard %lld ms after the server started\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(heard_after).count()));
-  EXPECT_EQ(CardErrors().rfind("belvo3: no sound device (", 0), 0u) << CardErrors();
-  EXPECT_NE(CardErrors().find("trying again every 2 s\n"), std::string::npos) << CardErrors();
+  ASSERT_NO_FATAL_FAILURE(StartCard());
+  ASSERT_GE(WaitForSound(0, 5s), 0) << "no tune: " << CardErrors();
+  int64_t click_frame = 0;
+  ASSERT_NO_FATAL_FAILURE(FifteenthClick(click_frame));
+  ASSERT_TRUE(recorder_->WaitForFrames(click_frame + FramesOf(1.5), 10s));
+  const std::vector<float> heard = recorder_->Mono();
+  KeepRecording(heard, "pipewire-alone");
+
+  const int64_t tune_start = sound::FirstLoud(render.sound, 0, kHeard);
+  sound::Alignment first = sound::Align(heard, render.sound, tune_start, FramesOf(1), 0, click_frame - FramesOf(1));
+  EXPECT_GT(first.match, 0.95) << "the recording is the render's sound";
+  const double heard_rms = sound::Rms(heard, first.lag + tune_start, FramesOf(2));
+  const double render_rms = sound::Rms(render.sound, tune_start, FramesOf(2));
+  std::printf("the tune through PipeWire: RMS %.4f over its first 2 s (the render's %.4f), match %.4f\n", heard_rms,
+              render_rms, first.match);
+  EXPECT_NEAR(heard_rms, render_rms, 0.002) << "heard at its loudness";
+  ASSERT_LT(click_frame - first.lag + FramesOf(1), FramesOf(kFirstPassMs / 1000)) << "the kiss is in the first pass";
+  ExpectTheKissAtTheClick(heard, render, first.lag, click_frame);
+  EXPECT_EQ(CardErrors(), "");
 }
 
 // The system's SoundFont folders empty: one in the user's data folder is

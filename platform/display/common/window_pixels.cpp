@@ -78,8 +78,6 @@ void CutOutRow(const uint8_t* in, uint32_t* out, uint8_t* alpha, int width, cons
 
 }  // namespace
 
-uint8_t BoundingThreshold(Look look) { return look == Look::kBlended ? 1 : 128; }
-
 void ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks& masks, uint32_t* pixels,
                     uint8_t* alpha) {
   const int width = std::max(picture.width, 0);

@@ -4,8 +4,8 @@
 // the window's pixels are blended over what lies beneath as premultiplied
 // ARGB, exactly like a layered window. Without one the X server shows the
 // colour bits as they are and nothing is blended: the window then shows its
-// pixels at their full colour and its bounding shape cuts away the ones that
-// are less than half covered.
+// pixels at their full colour, and its bounding shape keeps a share of them
+// as large as their alpha by an ordered dither (shape_regions.h).
 #pragma once
 
 #include <cstdint>
@@ -17,11 +17,8 @@ namespace belvo {
 
 enum class Look {
   kBlended,  // a compositing manager blends the window
-  kCutOut,   // no blending: full colours inside a hard-edged shape
+  kCutOut,   // no blending: full colours, a shape dithered by alpha
 };
-
-// The least alpha a pixel needs to stay in the window's bounding shape.
-uint8_t BoundingThreshold(Look look);
 
 // Where red, green, blue and alpha sit in a pixel of the window's visual.
 struct ChannelMasks {

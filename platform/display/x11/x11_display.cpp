@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
@@ -72,6 +73,9 @@ X11Display::X11Display(::Display* connection, std::string program) : x_(connecti
   if (context_.has_shape && XShapeQueryVersion(x_, &major, &minor) != 0)
     context_.has_input_shape = major > 1 || (major == 1 && minor >= 1);
 
+  WatchCompositingManager();
+  look_ = ReadLook();
+
   root_ = RECT{0, 0, DisplayWidth(x_, screen), DisplayHeight(x_, screen)};
   XSelectInput(x_, root, PropertyChangeMask | StructureNotifyMask);
   int randr_error_base = 0;
@@ -129,11 +133,43 @@ void X11Display::WindowPresented(HWND window, const PushedPicture& picture) {
 
 void X11Display::WindowDestroyed(HWND window) { windows_.Remove(window); }
 
-// Blending needs a compositing manager; whether one runs is asked at every
-// picture, so starting or ending one changes the look with the next frame.
-Look X11Display::CurrentLook() {
+// A compositing manager holds the screen's _NET_WM_CM_Sn selection. The
+// server tells of every change of its owner through XFixes (a new owner,
+// the owner's window destroyed, its client gone), so the windows change
+// their look when a compositing manager comes or goes, still ones too,
+// without a look at the selection every frame. Nothing is said on the root
+// window when a manager starts (xcompmgr writes no property and sends no
+// MANAGER message), so its properties would not tell.
+void X11Display::WatchCompositingManager() {
+  int error_base = 0;
+  int major = 5;
+  int minor = 0;
+  if (!XFixesQueryExtension(x_, &xfixes_event_base_, &error_base) || !XFixesQueryVersion(x_, &major, &minor)) {
+    xfixes_event_base_ = -1;
+    return;
+  }
+  XFixesSelectSelectionInput(x_, context_.root, atoms_.compositing_manager,
+                             XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                 XFixesSelectionClientCloseNotifyMask);
+}
+
+Look X11Display::ReadLook() {
   if (!context_.visual.has_alpha) return Look::kCutOut;
   return XGetSelectionOwner(x_, atoms_.compositing_manager) != None ? Look::kBlended : Look::kCutOut;
+}
+
+// Without XFixes the selection is asked at every picture, so starting or
+// ending a compositing manager changes the look with the next one.
+Look X11Display::CurrentLook() {
+  if (xfixes_event_base_ < 0) look_ = ReadLook();
+  return look_;
+}
+
+void X11Display::SwitchLook(Look look) {
+  if (look == look_) return;
+  look_ = look;
+  for (const auto& window : windows_)
+    if (window->Restyle(look)) Restack(window.get());
 }
 
 void X11Display::Wait(int64_t deadline_ms) {
@@ -180,7 +216,8 @@ bool X11Display::HandleEvent(const XEvent& event, bool& settings_changed) {
   switch (event.type) {
     case Expose:
       if (X11Window* window = FindX(event.xexpose.window))
-        window->Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        window->Exposed(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height,
+                        event.xexpose.count == 0);
       return false;
     case ButtonRelease: {
       const XButtonEvent& button = event.xbutton;
@@ -222,6 +259,11 @@ bool X11Display::HandleEvent(const XEvent& event, bool& settings_changed) {
       }
       return false;
     default:
+      if (xfixes_event_base_ >= 0 && event.type == xfixes_event_base_ + XFixesSelectionNotify) {
+        if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == atoms_.compositing_manager)
+          SwitchLook(ReadLook());
+        return false;
+      }
       // Monitors added, removed or made primary.
       if (randr_event_base_ >= 0 &&
           (event.type == randr_event_base_ + RRScreenChangeNotify || event.type == randr_event_base_ + RRNotify)) {

@@ -58,7 +58,11 @@ class X11Display : public PollingDisplay {
   bool ReadDesktop();
   double ReadScale();
   void Restack(X11Window* from);
+  void WatchCompositingManager();
+  Look ReadLook();  // asks the server
   Look CurrentLook();
+  // Every window shows its picture again in `look` when it is not the one they show.
+  void SwitchLook(Look look);
   X11Window* FindX(Window id);
 
   ::Display* x_;
@@ -66,6 +70,8 @@ class X11Display : public PollingDisplay {
   WindowContext context_;
   bool session_ended_ = false;  // after a lost connection
   int randr_event_base_ = -1;   // -1: no RandR
+  int xfixes_event_base_ = -1;  // -1: no XFixes, the selection is asked at every picture
+  Look look_ = Look::kCutOut;   // with or without a compositing manager
   RECT root_{};                 // the whole root window, in its pixels
   RECT screen_{};               // what the card sees: the home monitor, in its pixels
   RECT work_area_{};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <utility>
 
 #include "display/x11/x11_icon_image.h"
 #include "display/x11/x11_properties.h"
@@ -17,6 +18,17 @@ namespace belvo::x11 {
 namespace {
 
 constexpr long kEvents = ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask;
+
+// A dithered shape costs the X server in its number of rectangles, and
+// more than in proportion: each change paints what it uncovers (the root
+// window's background among it) rectangle by rectangle, every one clipped
+// against every rectangle of the windows' clips. The pattern's places grow
+// from one pixel to squares of 2 and 4 until the shape keeps within this
+// many: the heart's and the bubble's edges stay dithered pixel by pixel,
+// while a large picture fading as a whole (the photo) dissolves in squares
+// and Xvfb keeps pace with its 40 ms steps.
+constexpr size_t kMostDitherRectangles = 6000;
+constexpr int kLargestDitherCell = 4;
 
 // _NET_WM_DESKTOP for a window on every workspace.
 constexpr unsigned long kAllDesktops = 0xFFFFFFFFul;
@@ -76,6 +88,7 @@ X11Window::X11Window(const WindowContext& context, HWND handle, const WindowFact
 
 X11Window::~X11Window() {
   XFreeGC(display_, gc_);
+  if (mask_gc_ != nullptr) XFreeGC(display_, mask_gc_);
   if (!gone_) XDestroyWindow(display_, id_);
 }
 
@@ -215,14 +228,20 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (current_ == nullptr) {
     Prepared prepared = Prepare(picture, look);
     size_t kept_bytes = prepared.pixels.pixels.size() * sizeof(uint32_t) +
-                        (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect);
+                        (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect) +
+                        (prepared.dithered ? prepared.dithered->bits.size() : 0);
     std::vector<Prepared> pushed_out;
     current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
   } else if (!current_->kept.shows) {
     current_->kept = Prepare(picture, look);  // made again: see above
   }
   const Prepared& shown = current_->kept;
-  UpdateShape(ShapeBounding, shown.bounding, bounding_);
+  SetBackground(look);
+  if (shown.dithered) {
+    UpdateDitheredBounding(*shown.dithered);
+  } else {
+    UpdateShape(ShapeBounding, shown.bounding, bounding_);
+  }
   if (!click_through_) UpdateShape(ShapeInput, shown.input, input_);
   shows_pixels_ = shown.shows;
   bool mapped_now = UpdateMapping();
@@ -243,9 +262,16 @@ X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) 
   }
   WindowPixels& pixels = prepared.pixels;
   const uint8_t* alpha = pixels.alpha.data();
-  prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, BoundingThreshold(look));
+  if (look == Look::kBlended) {
+    prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, 1);
+    prepared.shows = !prepared.bounding.empty();
+  } else {
+    prepared.dithered = DitheredBits(alpha, pixels.width, pixels.height, 1);
+    for (int cell = 2; cell <= kLargestDitherCell && prepared.dithered->Rectangles() > kMostDitherRectangles; cell *= 2)
+      prepared.dithered = DitheredBits(alpha, pixels.width, pixels.height, cell);
+    prepared.shows = prepared.dithered->KeepsAny();
+  }
   if (!click_through_) prepared.input = KeptRegion(alpha, pixels.width, pixels.height, 1);
-  prepared.shows = std::any_of(pixels.alpha.begin(), pixels.alpha.end(), [](uint8_t a) { return a != 0; });
   pixels.alpha = {};
   return prepared;
 }
@@ -255,12 +281,47 @@ X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) 
 bool X11Window::Rescale(Look look) {
   if (gone_) return false;
   Move(card_rect_);
+  return PresentAgain(look, true);
+}
+
+// The pictures kept in the other look stay for when it comes back.
+bool X11Window::Restyle(Look look) { return !gone_ && PresentAgain(look, false); }
+
+// The pushed bytes are copied first: the store may let their entry go.
+bool X11Window::PresentAgain(Look look, bool forget_kept) {
   if (current_ == nullptr) return false;
   std::vector<uint8_t> bytes = current_->pixels;
   PushedPicture picture{current_->key.width, current_->key.height, bytes.data(), current_->key.constant_alpha};
-  current_ = nullptr;
-  recent_.Clear();
+  if (forget_kept) {
+    current_ = nullptr;
+    recent_.Clear();
+  }
   return Present(picture, look);
+}
+
+// Blended, what the window has not drawn yet is transparent. Cut out, the
+// server leaves alone what a new shape uncovers, rather than painting it
+// (black) rectangle by rectangle before the picture is drawn over it.
+void X11Window::SetBackground(Look look) {
+  if (background_for_ == look) return;
+  if (look == Look::kBlended) {
+    XSetWindowBackground(display_, id_, 0);
+  } else {
+    XSetWindowBackgroundPixmap(display_, id_, None);
+  }
+  background_for_ = look;
+}
+
+void X11Window::Exposed(int x, int y, int width, int height, bool last) {
+  if (exposed_.right <= exposed_.left || exposed_.bottom <= exposed_.top) {
+    exposed_ = RECT{x, y, x + width, y + height};
+  } else {
+    exposed_ = RECT{std::min<LONG>(exposed_.left, x), std::min<LONG>(exposed_.top, y),
+                    std::max<LONG>(exposed_.right, x + width), std::max<LONG>(exposed_.bottom, y + height)};
+  }
+  if (!last) return;
+  RECT area = std::exchange(exposed_, RECT{});
+  Repaint(area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
 void X11Window::Repaint(int x, int y, int width, int height) {
@@ -286,10 +347,48 @@ void X11Window::UpdateShape(int kind, const std::vector<ShapeRect>& region,
                             std::optional<std::vector<ShapeRect>>& current) {
   if (!context_.has_shape || (kind == ShapeInput && !context_.has_input_shape)) return;
   if (current && *current == region) return;
+  if (kind == ShapeBounding) dithered_.reset();
   std::vector<XRectangle> rectangles = ToXRectangles(region);
   XShapeCombineRectangles(display_, id_, kind, 0, 0, rectangles.data(), static_cast<int>(rectangles.size()), ShapeSet,
                           YXBanded);
   current = region;
+}
+
+// The dither goes to the server as a bitmap on a pixmap of depth 1, which
+// the Shape extension turns into the window's bounding region in one
+// request: Xlib splits the bitmap's upload as the server needs, where a
+// list of rectangles must fit in one request of at most 65535 words.
+void X11Window::UpdateDitheredBounding(const ShapeBits& shape) {
+  if (!context_.has_shape || shape.width <= 0 || shape.height <= 0) return;
+  if (dithered_ && *dithered_ == shape) return;
+  Pixmap mask =
+      XCreatePixmap(display_, id_, static_cast<unsigned>(shape.width), static_cast<unsigned>(shape.height), 1);
+  if (mask_gc_ == nullptr) {
+    XGCValues values{};
+    values.foreground = 1;
+    values.background = 0;
+    values.graphics_exposures = False;
+    mask_gc_ = XCreateGC(display_, mask, GCForeground | GCBackground | GCGraphicsExposures, &values);
+  }
+  XImage* image =
+      XCreateImage(display_, context_.visual.visual, 1, XYBitmap, 0,
+                   reinterpret_cast<char*>(const_cast<uint8_t*>(shape.bits.data())), static_cast<unsigned>(shape.width),
+                   static_cast<unsigned>(shape.height), 8, shape.stride());
+  if (image == nullptr) {
+    XFreePixmap(display_, mask);
+    return;
+  }
+  image->byte_order = LSBFirst;
+  image->bitmap_bit_order = LSBFirst;
+  image->bitmap_unit = 8;
+  XPutImage(display_, mask, mask_gc_, image, 0, 0, 0, 0, static_cast<unsigned>(shape.width),
+            static_cast<unsigned>(shape.height));
+  image->data = nullptr;  // the bits stay the kept picture's
+  XDestroyImage(image);
+  XShapeCombineMask(display_, id_, ShapeBounding, 0, 0, mask, ShapeSet);
+  XFreePixmap(display_, mask);
+  dithered_ = shape;
+  bounding_.reset();
 }
 
 }  // namespace belvo::x11

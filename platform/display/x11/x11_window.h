@@ -80,8 +80,15 @@ class X11Window {
   // Places and draws the window again after the desktop's scale or the home
   // monitor changed.
   bool Rescale(Look look);
+  // Shows the last pushed picture again in `look`: a compositing manager
+  // came or went. True when the window has just been mapped.
+  bool Restyle(Look look);
   // Draws the kept picture again over an exposed part.
   void Repaint(int x, int y, int width, int height);
+  // Notes a part the server exposed; the last of a series (`last`) draws
+  // the picture once over them all. A window above with a dithered shape
+  // exposes this one in as many rectangles as it has holes.
+  void Exposed(int x, int y, int width, int height, bool last);
   // The X window was destroyed behind our back: nothing is sent for it any more.
   void Forget() { gone_ = true; }
   bool gone() const { return gone_; }
@@ -93,17 +100,23 @@ class X11Window {
   // Written before every map: a window manager drops them at a withdrawal.
   void SetWindowManagerState();
   void PlaceOnScreen();
+  // Presents the last pushed picture again, first letting every kept one go
+  // when `forget_kept`.
+  bool PresentAgain(Look look, bool forget_kept);
   // Mapped exactly while the card shows the window and its picture shows something.
   bool UpdateMapping();
   // Sends a shape only when it differs from the one the window has.
   void UpdateShape(int kind, const std::vector<ShapeRect>& region, std::optional<std::vector<ShapeRect>>& current);
+  void UpdateDitheredBounding(const ShapeBits& shape);
+  void SetBackground(Look look);
 
   // What the window keeps of a picture it has shown: its pixels in the
   // visual's layout at the screen's size, and its shapes.
   struct Prepared {
     WindowPixels pixels;  // without the alpha, which only the shapes need
     bool shows = false;
-    std::vector<ShapeRect> bounding;
+    std::vector<ShapeRect> bounding;    // blended: the pixels with any alpha
+    std::optional<ShapeBits> dithered;  // cut out: the bounding shape instead
     std::vector<ShapeRect> input;
   };
   Prepared Prepare(const PushedPicture& picture, Look look);
@@ -128,11 +141,16 @@ class X11Window {
   static constexpr size_t kKeptBytes = size_t{32} << 20;
   RecentPictures<Prepared> recent_{kKeptPictures, kKeptBytes};
   RecentPictures<Prepared>::Entry* current_ = nullptr;  // the last pushed picture
+  RECT exposed_{};  // the exposed parts not drawn yet, as one rectangle (empty: none)
   int left_ = 0;
   int top_ = 0;
   int width_ = 1;  // X windows are at least 1 x 1; the card's may be empty
   int height_ = 1;
+  // The bounding shape the window has: one of the two, or neither before the first.
   std::optional<std::vector<ShapeRect>> bounding_;
+  std::optional<ShapeBits> dithered_;
+  GC mask_gc_ = nullptr;                  // for the dither's bitmaps, made with the first
+  Look background_for_ = Look::kBlended;  // the window is made with a transparent background
   std::optional<std::vector<ShapeRect>> input_;
 };
 
