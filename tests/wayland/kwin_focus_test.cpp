@@ -1,11 +1,9 @@
 // The card on KWin (kwin_wayland on a virtual output): clicks on the heart
 // and on the bubble leave the keyboard with the user's window (the tests'
 // catcher), as on every other desktop. The pointer and the keyboard are
-// KWin's fake input; KWin runs from a copy of its binary without the file
-// capabilities a container refuses, and without its permission checks, so
-// the test's connection may use fake input.
+// KWin's fake input, which KWin without its permission checks offers the
+// test's connection.
 #include <linux/input-event-codes.h>
-#include <signal.h>
 #include <wayland-client.h>
 
 #include <filesystem>
@@ -13,7 +11,7 @@
 #include <thread>
 
 #include "fake-input-client-protocol.h"
-#include "wayland/sway_session.h"
+#include "wayland/kwin_session.h"
 
 namespace belvo::wayland_test {
 namespace {
@@ -26,25 +24,13 @@ using testing::kRestingHeart;
 using testing::MiddleX;
 using testing::MiddleY;
 
-class CardOnKwin : public ::testing::Test {
+class CardOnKwin : public KwinTest {
  protected:
   void SetUp() override {
-    std::string kwin = testing::FindTool("kwin_wayland");
-    ASSERT_FALSE(kwin.empty()) << "the test needs kwin_wayland (Debian package kwin-wayland), which is not installed";
-    std::filesystem::copy_file(kwin, dir_.File("kwin_wayland"));
-    for (const std::string& folder : {runtime_, card_runtime_}) {
-      std::filesystem::create_directory(folder);
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    }
-    compositor_ = std::make_unique<Child>(std::vector<std::string>{dir_.File("kwin_wayland"), "--virtual", "--width",
-                                                                   "1280", "--height", "1024", "--socket", "kwin-test"},
-                                          EnvChanges{{"XDG_RUNTIME_DIR", runtime_},
-                                                     {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
-                                                     {"WAYLAND_DISPLAY", std::nullopt},
-                                                     {"DISPLAY", std::nullopt}},
-                                          "", dir_.File("kwin.log"));
-    bool up = WaitUntil([&] { return std::filesystem::exists(Socket()); }, 20s);
-    ASSERT_TRUE(up) << "KWin did not come up: " << testing::ReadFile(dir_.File("kwin.log"));
+    KwinTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directory(card_runtime_);
+    std::filesystem::permissions(card_runtime_, std::filesystem::perms::owner_all);
     ASSERT_NO_FATAL_FAILURE(ConnectFakeInput());
   }
 
@@ -54,14 +40,8 @@ class CardOnKwin : public ::testing::Test {
     if (input_ != nullptr) org_kde_kwin_fake_input_destroy(input_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
     if (connection_ != nullptr) wl_display_disconnect(connection_);
-    if (compositor_ != nullptr && compositor_->Running()) {
-      compositor_->Signal(SIGTERM);
-      EXPECT_TRUE(compositor_->WaitFor(10s)) << "KWin did not end";
-    }
-    compositor_.reset();
+    KwinTest::TearDown();
   }
-
-  std::string Socket() const { return runtime_ + "/kwin-test"; }
 
   void ConnectFakeInput() {
     connection_ = wl_display_connect(Socket().c_str());
@@ -104,10 +84,7 @@ class CardOnKwin : public ::testing::Test {
     return in != std::string::npos && (out == std::string::npos || out < in);
   }
 
-  testing::ScratchDir dir_{"belvo-kwin-test"};
-  std::string runtime_ = dir_.File("kwin-runtime");
   std::string card_runtime_ = dir_.File("card-runtime");
-  std::unique_ptr<Child> compositor_;
   std::unique_ptr<Child> catcher_;
   std::unique_ptr<Child> card_;
   wl_display* connection_ = nullptr;

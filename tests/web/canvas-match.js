@@ -102,24 +102,4 @@ function differingRect(a, b) {
   return right < 0 ? null : {left, top, right: right + 1, bottom: bottom + 1};
 }
 
-// Looks at `probe()` every 50 ms until `done(value)` holds; the last value,
-// or null once `within_ms` have passed without it.
-async function waitFor(probe, done, within_ms) {
-  const deadline = Date.now() + within_ms;
-  for (;;) {
-    const value = await probe();
-    if (done(value)) return value;
-    if (Date.now() >= deadline) return null;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-// Headless chromium for one road, on a profile folder of its own.
-async function launch(puppeteer, profile, width, height) {
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', `--window-size=${width},${height}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args, userDataDir: profile});
-}
-
-module.exports = {look, readCanvas, distance, differingRect, waitFor, launch};
+module.exports = {look, readCanvas, distance, differingRect};

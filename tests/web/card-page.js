@@ -20,10 +20,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {spawnSync} = require('child_process');
-const puppeteer = require('puppeteer-core');
+const {waitFor, withBrowser, openTab} = require('./chromium.js');
 const {decode} = require('./png-compare.js');
-const {look, readCanvas, distance, differingRect, waitFor, launch} = require('./canvas-match.js');
+const {look, readCanvas, distance, differingRect} = require('./canvas-match.js');
 
+const name = 'card-page';
 if (!process.argv[2]) {
   console.error('usage: tests/web/card-page.js PAGE [SIM [SHOT_DIR]]');
   process.exit(2);
@@ -62,77 +63,62 @@ function simShots(point, work) {
   return {rest: decode(path.join(work, 'rest.png')), texts: clicks.map((_, i) => decode(path.join(work, `text-${i}.png`)))};
 }
 
-async function road(work) {
-  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-  const browser = await launch(puppeteer, profile, screen.width, screen.height);
+async function road(browser, work) {
   const errors = [];
-  try {
-    const page = await browser.newPage();
-    page.on('pageerror', (error) => errors.push(String(error)));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(message.text());
-    });
-    await page.setViewport({...screen, deviceScaleFactor: 1});
-    await page.goto('file://' + page_file);
-    const said = await page.evaluate(() => ({
-      lang: document.documentElement.lang,
-      title: document.title,
-      sealed: document.getElementById('sealed').textContent,
-    }));
-    console.log('card-page: the page says', JSON.stringify(said));
-    if (JSON.stringify(said) !== JSON.stringify(words)) throw new Error(`the page does not say ${JSON.stringify(words)}`);
-    await page.click('#sealed');
-    let before = null;
-    const seen = await waitFor(() => page.evaluate(look), (now) => {
-      const same = now && now.shown && now.shown.bottom >= screen.height - 32 && JSON.stringify(now) === JSON.stringify(before);
-      before = now;
-      return same;
-    }, 10000);
-    if (!seen) throw new Error('the heart does not come to rest at the bottom within 10 s');
-    const heart = seen.shown;
-    const point = {x: Math.floor((heart.left + heart.right) / 2), y: Math.floor((heart.top + heart.bottom) / 2)};
-    const {rest, texts} = simShots(point, work);
-    for (const [i, click] of clicks.entries()) {
-      // Where the text shows: what differs from the resting heart. The heart
-      // beats on its own clock, so its pixels are left out.
-      const rect = differingRect(rest, texts[i]);
-      if (!rect) throw new Error(`text ${click.text}: the headless card shows nothing for it`);
-      await page.mouse.click(point.x, point.y, {button: click.button});
-      const clicked = Date.now();
-      if (click.text === photo) {
-        await new Promise((resolve) => setTimeout(resolve, 150));  // it fades out in 0.9 s
-        await page.screenshot({path: path.join(shots, 'card-page-photo.png')});
-      }
-      let last = null;
-      const matched = await waitFor(async () => {
-        last = distance(await readCanvas(page, rect), texts[i], tolerance, heart);
-        return last;
-      }, (result) => result.over === 0, 3000);
-      console.log(`card-page: text ${click.text} in ${JSON.stringify(rect)}: largest difference ` +
-                  `${last.largest.toFixed(1)}, ${last.over} pixels over ${tolerance}, after ${Date.now() - clicked} ms`);
-      if (kept[click.text]) await page.screenshot({path: path.join(shots, `card-page-${kept[click.text]}.png`)});
-      if (!matched) throw new Error(`text ${click.text}: the page does not show what belvo3-sim shows within 3 s`);
+  const page = await openTab(browser, {...screen, deviceScaleFactor: 1}, errors);
+  await page.goto('file://' + page_file);
+  const said = await page.evaluate(() => ({
+    lang: document.documentElement.lang,
+    title: document.title,
+    sealed: document.getElementById('sealed').textContent,
+  }));
+  console.log('card-page: the page says', JSON.stringify(said));
+  if (JSON.stringify(said) !== JSON.stringify(words)) throw new Error(`the page does not say ${JSON.stringify(words)}`);
+  await page.click('#sealed');
+  let before = null;
+  const seen = await waitFor(() => page.evaluate(look), (now) => {
+    const same = now && now.shown && now.shown.bottom >= screen.height - 32 && JSON.stringify(now) === JSON.stringify(before);
+    before = now;
+    return same;
+  }, 10000);
+  if (!seen) throw new Error('the heart does not come to rest at the bottom within 10 s');
+  const heart = seen.shown;
+  const point = {x: Math.floor((heart.left + heart.right) / 2), y: Math.floor((heart.top + heart.bottom) / 2)};
+  const {rest, texts} = simShots(point, work);
+  for (const [i, click] of clicks.entries()) {
+    // Where the text shows: what differs from the resting heart. The heart
+    // beats on its own clock, so its pixels are left out.
+    const rect = differingRect(rest, texts[i]);
+    if (!rect) throw new Error(`text ${click.text}: the headless card shows nothing for it`);
+    await page.mouse.click(point.x, point.y, {button: click.button});
+    const clicked = Date.now();
+    if (click.text === photo) {
+      await new Promise((resolve) => setTimeout(resolve, 150));  // it fades out in 0.9 s
+      await page.screenshot({path: path.join(shots, 'card-page-photo.png')});
     }
-    const cleared = await waitFor(() => page.evaluate(look), (now) => now && !now.shown, 8000);
-    console.log('card-page: the canvas is clear after the farewell:', Boolean(cleared));
-    if (!cleared) throw new Error('the card does not end within 8 s of the farewell');
-    if (errors.length > 0) throw new Error('the page reported: ' + errors.join('; '));
-  } finally {
-    await browser.close();
-    fs.rmSync(profile, {recursive: true, force: true});
+    let last = null;
+    const matched = await waitFor(async () => {
+      last = distance(await readCanvas(page, rect), texts[i], tolerance, heart);
+      return last;
+    }, (result) => result.over === 0, 3000);
+    console.log(`card-page: text ${click.text} in ${JSON.stringify(rect)}: largest difference ` +
+                `${last.largest.toFixed(1)}, ${last.over} pixels over ${tolerance}, after ${Date.now() - clicked} ms`);
+    if (kept[click.text]) await page.screenshot({path: path.join(shots, `card-page-${kept[click.text]}.png`)});
+    if (!matched) throw new Error(`text ${click.text}: the page does not show what belvo3-sim shows within 3 s`);
   }
+  const cleared = await waitFor(() => page.evaluate(look), (now) => now && !now.shown, 8000);
+  console.log('card-page: the canvas is clear after the farewell:', Boolean(cleared));
+  if (!cleared) throw new Error('the card does not end within 8 s of the farewell');
+  if (errors.length > 0) throw new Error('the page reported: ' + errors.join('; '));
 }
 
-(async () => {
+withBrowser(name, {...screen, deadline_ms: 240000}, async (browser) => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'card-page-'));
   fs.chmodSync(work, 0o700);
   try {
-    await road(work);
+    await road(browser, work);
   } finally {
     fs.rmSync(work, {recursive: true, force: true});
   }
   console.log('card-page: shots in', shots, '(card-page-*.png)');
-})().catch((error) => {
-  console.error('card-page:', error.message);
-  process.exit(1);
 });

@@ -43,10 +43,12 @@ async function waitFor(probe, done, within_ms) {
 }
 
 // Runs `body(browser)` with a browser of its own, whose window is
-// `width` x `height`; the browser and its profile are gone afterwards, and
-// the process ends with status 1 after `deadline_ms` or on SIGINT, SIGTERM
-// or SIGHUP. Fails with the message of what `body` throws.
-async function withBrowser(name, {width, height, deadline_ms}, body) {
+// `width` x `height`, its environment the test's with `env`'s variables set,
+// and muted unless `audio`; the browser and its profile are gone afterwards,
+// also when the process exits early, and the process ends with status 1
+// after `deadline_ms` or on SIGINT, SIGTERM or SIGHUP. Fails with the message
+// of what `body` throws.
+async function withBrowser(name, {width, height, deadline_ms, env, audio = false}, body) {
   need(name, [['/usr/bin/chromium', 'scripts/install-deps webtest']]);
   const driver = puppeteer(name);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `${name}-profile.`));
@@ -65,12 +67,17 @@ async function withBrowser(name, {width, height, deadline_ms}, body) {
   };
   const deadline = setTimeout(() => abandon(`not done within ${deadline_ms / 1000} s`), deadline_ms);
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => abandon(`ended by ${signal}`));
+  // A test's own process.exit (on a signal it handles first, say) ends here too.
+  process.on('exit', removeAll);
   try {
     browser = await driver.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
       userDataDir: profile,
       args,
+      ...(env ? {env: {...process.env, ...env}} : {}),
+      // Puppeteer mutes the browser unless told not to.
+      ...(audio ? {ignoreDefaultArgs: ['--mute-audio']} : {}),
       handleSIGINT: false,
       handleSIGTERM: false,
       handleSIGHUP: false,
@@ -83,13 +90,15 @@ async function withBrowser(name, {width, height, deadline_ms}, body) {
     clearTimeout(deadline);
     if (browser) await browser.close().catch(() => {});
     removeAll();
+    process.removeListener('exit', removeAll);
   }
 }
 
-// A new tab of `width` x `height` whose errors land in `errors`.
-async function openTab(browser, {width, height}, errors, label = '') {
+// A new tab of `width` x `height` CSS pixels at a devicePixelRatio of
+// `deviceScaleFactor`, whose errors land in `errors`.
+async function openTab(browser, {width, height, deviceScaleFactor = 1}, errors, label = '') {
   const tab = await browser.newPage();
-  await tab.setViewport({width, height});
+  await tab.setViewport({width, height, deviceScaleFactor});
   tab.on('pageerror', (error) => errors.push(label + String(error)));
   tab.on('console', (message) => {
     if (message.type() === 'error') errors.push(label + message.text());

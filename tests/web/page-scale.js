@@ -23,11 +23,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {spawnSync} = require('child_process');
-const puppeteer = require('puppeteer-core');
+const {root, waitFor, withBrowser, openTab} = require('./chromium.js');
 const {decode} = require('./png-compare.js');
-const {look, readCanvas, distance, waitFor, launch} = require('./canvas-match.js');
+const {look, readCanvas, distance} = require('./canvas-match.js');
 
-const root = path.resolve(__dirname, '../..');
+const name = 'page-scale';
 if (!process.argv[2]) {
   console.error('usage: tests/web/page-scale.js PAGE [SIM [SHOT_DIR]]');
   process.exit(2);
@@ -89,17 +89,12 @@ async function holdAgainstSim(page, ratio, work, label) {
   return seen.shown;
 }
 
-async function road({opened, then}, work) {
-  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-  const browser = await launch(puppeteer, profile, css.width, css.height);
+// One road in a tab of its own, closed at the end with the card's Web Lock,
+// for the next road's card.
+async function road(browser, {opened, then}, work) {
   const errors = [];
+  const page = await openTab(browser, {...css, deviceScaleFactor: opened}, errors);
   try {
-    const page = await browser.newPage();
-    page.on('pageerror', (error) => errors.push(String(error)));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(message.text());
-    });
-    await page.setViewport({...css, deviceScaleFactor: opened});
     await page.goto('file://' + page_file);
     await page.click('#sealed');
     await holdAgainstSim(page, opened, work, `opened at ${opened}`);
@@ -117,21 +112,17 @@ async function road({opened, then}, work) {
                 JSON.stringify(bubble.shown));
     if (errors.length > 0) throw new Error('the page reported: ' + errors.join('; '));
   } finally {
-    await browser.close();
-    fs.rmSync(profile, {recursive: true, force: true});
+    await page.close();
   }
 }
 
-(async () => {
+withBrowser(name, {...css, deadline_ms: 240000}, async (browser) => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'page-scale-'));
   fs.chmodSync(work, 0o700);
   try {
-    for (const each of roads) await road(each, work);
+    for (const each of roads) await road(browser, each, work);
   } finally {
     fs.rmSync(work, {recursive: true, force: true});
   }
   console.log('page-scale: shots in', shots, '(page-scale-*.png)');
-})().catch((error) => {
-  console.error('page-scale:', error.message);
-  process.exit(1);
 });

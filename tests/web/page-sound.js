@@ -19,16 +19,17 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {spawn, spawnSync} = require('child_process');
-const puppeteer = require('puppeteer-core');
+const {root, sleep, waitFor, withBrowser, openTab} = require('./chromium.js');
 
-const root = path.resolve(__dirname, '../..');
+const name = 'page-sound';
 const page_file = path.resolve(process.argv[2] || path.join(root, 'build-web/belvo-card.html'));
 const takes_file = path.resolve(process.argv[3] || path.join(path.dirname(page_file), 'res/card.takes'));
 const kept_dir = process.argv[4] ? path.resolve(process.argv[4]) : null;
 const work = kept_dir || fs.mkdtempSync(path.join(os.tmpdir(), 'belvo-page-sound-'));
 fs.mkdirSync(work, {recursive: true});
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The window and its tabs, in CSS pixels.
+const screen = {width: 1280, height: 1024};
 const kRate = 44100;
 const kHeard = 0.005;  // RMS of a sound a person hears (the tune's is about 0.03)
 const framesOf = (seconds) => Math.round(seconds * kRate);
@@ -188,7 +189,11 @@ function killChildren() {
   for (const child of children)
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
 }
-process.on('exit', killChildren);
+// The folder too, unless it was named, when a signal or the deadline ends the test.
+process.on('exit', () => {
+  killChildren();
+  if (!kept_dir) fs.rmSync(work, {recursive: true, force: true});
+});
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
 
 const runtime = path.join(work, 'pulse-runtime');
@@ -248,17 +253,6 @@ function startRecorder() {
   };
 }
 
-// Looks at `probe()` every 50 ms until `done(value)` holds; the value, or null after `within_ms`.
-async function waitFor(probe, done, within_ms) {
-  const deadline = Date.now() + within_ms;
-  for (;;) {
-    const value = await probe();
-    if (done(value)) return value;
-    if (Date.now() >= deadline) return null;
-    await sleep(50);
-  }
-}
-
 // The rectangle of what the card's windows show on the canvas, looked at
 // every 4th pixel of every 4th row, so that the look does not hold up the
 // page's sound: the pixels that differ from their row's first.
@@ -284,12 +278,9 @@ function shownRect() {
 // The page opened in a new tab, `prepare` run in it before the page's own
 // scripts; what it reports is kept: errors, and the lines of its own.
 async function openPage(browser, prepare) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 1280, height: 1024});
   const said = {errors: [], lines: []};
-  page.on('pageerror', (error) => said.errors.push(String(error)));
+  const page = await openTab(browser, screen, said.errors);
   page.on('console', (message) => {
-    if (message.type() === 'error') said.errors.push(message.text());
     if (message.text().startsWith('belvo-card:')) said.lines.push(message.text());
   });
   if (prepare) await page.evaluateOnNewDocument(prepare);
@@ -301,7 +292,7 @@ async function openPage(browser, prepare) {
 async function restingHeart(page) {
   let before = null;
   return waitFor(() => page.evaluate(shownRect), (shown) => {
-    const same = shown && shown.bottom >= 1024 - 40 && JSON.stringify(shown) === JSON.stringify(before);
+    const same = shown && shown.bottom >= screen.height - 40 && JSON.stringify(shown) === JSON.stringify(before);
     before = shown;
     return same;
   }, 10000);
@@ -488,39 +479,31 @@ function judgeSilent({without, runs, loudness, said}, check) {
   check(said.errors.length === 0, `without ${without} the page reported: ` + said.errors.join('; '));
 }
 
-async function run(check) {
-  await startSoundServer();
-  const recorder = startRecorder();
-  if (!(await waitFor(() => recorder.frames(), (frames) => frames >= framesOf(0.1), 5000)))
-    throw new Error('parec records nothing (Debian package pulseaudio-utils)');
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--window-size=1280,1024'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  // Puppeteer mutes the browser unless told not to.
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', headless: true, args,
-                                          ignoreDefaultArgs: ['--mute-audio'], userDataDir: path.join(work, 'profile'),
-                                          env: {...process.env, ...client}});
-  started(browser.process());
-  try {
-    judge(await listen(browser, recorder), check);
-    for (const silent of kSilentBrowsers) judgeSilent(await openSilent(browser, recorder, silent), check);
-  } finally {
-    await browser.close();
-  }
+// The page heard, then the silent browsers, in one browser that plays into
+// the test's PulseAudio; throws what does not hold.
+async function run(browser, recorder) {
+  const failures = [];
+  const check = (holds, text) => {
+    if (!holds) failures.push(text);
+  };
+  judge(await listen(browser, recorder), check);
+  for (const silent of kSilentBrowsers) judgeSilent(await openSilent(browser, recorder, silent), check);
+  if (failures.length > 0) throw new Error(failures.join('; '));
+  console.log('page-sound: the page plays its takes and the kiss');
 }
 
 (async () => {
-  const failures = [];
   try {
-    await run((holds, text) => {
-      if (!holds) failures.push(text);
-    });
+    await startSoundServer();
+    const recorder = startRecorder();
+    if (!(await waitFor(() => recorder.frames(), (frames) => frames >= framesOf(0.1), 5000)))
+      throw new Error('parec records nothing (Debian package pulseaudio-utils)');
+    await withBrowser(name, {...screen, deadline_ms: 180000, env: client, audio: true},
+                      (browser) => run(browser, recorder));
   } finally {
     killChildren();
     if (!kept_dir) fs.rmSync(work, {recursive: true, force: true});
   }
-  if (failures.length > 0) throw new Error(failures.join('; '));
-  console.log('page-sound: the page plays its takes and the kiss');
 })().catch((error) => {
   console.error('page-sound:', error.message);
   process.exit(1);
