@@ -47,11 +47,14 @@ add_custom_command(
   OUTPUT ${BELVO_RES_FILE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/res
   COMMAND ${BELVO_WINDRES} --preprocessor=${BELVO_RC_PREPROCESSOR} --preprocessor-arg=-E --preprocessor-arg=-xc
-          --preprocessor-arg=-DRC_INVOKED -O res -i ${BELVO_RC_FILE} -o ${BELVO_RES_FILE}.new
+          --preprocessor-arg=-DRC_INVOKED -O res -i Belvo3.rc -o ${BELVO_RES_FILE}.new
   COMMAND ${belvo_assetcheck} ${belvo_assetcheck_mode} ${BELVO_RES_FILE}.new ${BELVO_RC_FILE}
   COMMAND ${CMAKE_COMMAND} -E rename ${BELVO_RES_FILE}.new ${BELVO_RES_FILE}
   DEPENDS ${belvo_assetcheck_target} ${belvo_res_inputs}
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  # windres starts the preprocessor through a shell with the script's path in
+  # its command line: from the script's own folder that path is "Belvo3.rc",
+  # and no folder name reaches the shell.
+  WORKING_DIRECTORY ${BELVO_RES_DIR}
   COMMENT "Compiling and checking the card's resources (${BELVO_RC_FILE})"
   VERBATIM)
 add_custom_target(belvo_res DEPENDS ${BELVO_RES_FILE})

@@ -3,7 +3,10 @@
 // leaves no build-card/NAME/ behind; warnings let the card through.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,10 @@ TEST(CardFolderChecks, EachBrokenFolderStopsWithStatus2AndALineNamingItsFileAndB
       {"eighteen", "texts.txt", texts + "---\none more\n", "holds 18 blocks"},
       {"snowman", "texts.txt", snowman_texts,
        ":1 (block 1): character \xE2\x98\x83 (U+2603) is outside code page 1251"},
+      {"lone-cr", "texts.txt", "Hel\rlo" + texts,
+       ":1 (block 1): control character U+000D at column 4 (a carriage return alone)"},
+      {"nul", "texts.txt", texts + std::string("farewell\0", 9), "control character U+0000 at column 9"},
+      {"c1-control", "texts.txt", "\xC2\x85" + texts, "control character U+0085 at column 1"},
       {"deep-kiss", "kiss.wav", Wave(24, 1, 16000, 8000), "not 8 or 16 bits"},
       {"long-kiss", "kiss.wav", Wave(16, 2, 8000, 8000 * 6), "lasts 6.00 s"},
       {"four-bars", "tune.mid", Tune(16), "is 64 sixteenths long"},
@@ -99,12 +106,68 @@ TEST(CardFolderChecks, EachBrokenFolderStopsWithStatus2AndALineNamingItsFileAndB
                                                                << made.errors;
     EXPECT_NE(made.errors.find(c.says), std::string::npos) << c.name << ": no line says \"" << c.says << "\":\n"
                                                            << made.errors;
+    EXPECT_EQ(made.errors.find_first_of(std::string("\0\r", 2)), std::string::npos)
+        << c.name << ": a control byte printed raw";
     EXPECT_FALSE(fs::exists(out + "/" + c.name)) << c.name << " left " << out << "/" << c.name;
     if (fs::exists(out)) {
       for (const auto& entry : fs::directory_iterator(out))
         ADD_FAILURE() << c.name << " left " << entry.path() << " in " << out;
     }
   }
+}
+
+struct OddFile {
+  const char* name;
+  const char* file;
+  std::function<void(const std::string& path, const std::string& outside)> make;
+  const char* says;
+};
+
+TEST(CardFolderChecks, FilesThatAreNotRegularFilesOfTheFolderAreRefusedWithoutReadingThem) {
+  const std::vector<OddFile> cases = {
+      {"device", "texts.txt", [](auto& p, auto&) { fs::create_symlink("/dev/zero", p); },
+       "is a link to /dev/zero, which is not in the card folder"},
+      {"folder", "photo.png", [](auto& p, auto&) { fs::create_directory(p); }, "is not a regular file"},
+      {"pipe", "kiss.wav", [](auto& p, auto&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+      {"loop", "texts.txt", [](auto& p, auto&) { fs::create_symlink(fs::path(p).filename(), p); },
+       "is a link that leads to no file"},
+      {"dangling", "tune.mid", [](auto& p, auto&) { fs::create_symlink("gone.mid", p); },
+       "is a link that leads to no file"},
+      {"outside", "tune.mid",
+       [](auto& p, auto& outside) {
+         WriteFile(outside, Tune(32));
+         fs::create_symlink(outside, p);
+       },
+       "which is not in the card folder"},
+      {"sparse-photo", "photo.png",
+       [](auto& p, auto&) {
+         WriteFile(p, "");
+         fs::resize_file(p, uintmax_t{8} << 30);
+       },
+       "is 8589934592 bytes, more than the 67108864 a card takes"},
+      {"long-texts", "texts.txt", [](auto& p, auto&) { WriteFile(p, std::string(70000, 'a')); },
+       "is 70000 bytes, more than the 65536 a card takes"},
+  };
+  ScratchDir dir("belvo-cardcheck");
+  for (const OddFile& c : cases) {
+    const std::string card = dir.File(c.name);
+    fs::create_directory(card);
+    c.make(card + "/" + c.file, dir.File(std::string(c.name) + "-outside.mid"));
+    ToolResult checked = Check(card);
+    EXPECT_EQ(checked.status, 2) << c.name << ": " << checked.errors;
+    const std::string line = "cardmaker: " + card + "/" + c.file + ": ";
+    EXPECT_NE(checked.errors.find(line), std::string::npos) << c.name << ": no line names the file:\n"
+                                                            << checked.errors;
+    EXPECT_NE(checked.errors.find(c.says), std::string::npos) << c.name << ": no line says \"" << c.says << "\":\n"
+                                                              << checked.errors;
+  }
+  // A link to a file of the folder itself is the file.
+  const std::string card = dir.File("linked");
+  fs::create_directory(card);
+  WriteFile(card + "/mine.txt", DefaultTexts());
+  fs::create_symlink("mine.txt", card + "/texts.txt");
+  ToolResult linked = Check(card);
+  EXPECT_EQ(linked.status, 0) << linked.errors;
 }
 
 TEST(CardFolderChecks, WarningsLetTheCardThrough) {

@@ -1,5 +1,6 @@
 #include "cardmaker/card_folder.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -38,6 +39,60 @@ std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& path) {
   return bytes;
 }
 
+// The most a card file may hold. The texts are seventeen bubbles of a few
+// lines each, a few kilobytes in all; every other file, a photo included,
+// becomes a resource of well under a megabyte (the default card's largest is
+// half of one), so 64 MiB leaves room for any photo a camera writes while
+// refusing what cannot be a card's file before it is held in memory whole.
+constexpr std::uintmax_t kMaxTextsBytes = 64 * 1024;
+constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
+
+std::string Shown(const fs::path& path) { return path.lexically_normal().generic_string(); }
+
+// Whether the folder holds an entry of that name, a broken link included.
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// A card file's bytes, once it is seen to be a regular file of the folder of
+// at most its limit: a device, a pipe (which would block the read), a folder,
+// a link that leads nowhere or out of the folder is refused with a line.
+std::optional<std::vector<uint8_t>> ReadCardFile(const fs::path& file, Findings& findings) {
+  const std::string shown = Shown(file);
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    const fs::path target = fs::canonical(file, ec);
+    if (ec) {
+      findings.Problem(shown, "is a link that leads to no file (" + ec.message() + ")");
+      return std::nullopt;
+    }
+    const fs::path folder = fs::canonical(file.parent_path(), ec);
+    if (ec || target.parent_path() != folder) {
+      findings.Problem(shown,
+                       "is a link to " + Shown(target) + ", which is not in the card folder; copy the file in instead");
+      return std::nullopt;
+    }
+  }
+  const fs::file_status status = fs::status(file, ec);
+  if (ec || !fs::is_regular_file(status)) {
+    findings.Problem(
+        shown, ec ? "cannot be read (" + ec.message() + ")" : "is not a regular file (a folder, a device or a pipe)");
+    return std::nullopt;
+  }
+  const std::uintmax_t limit = file.filename() == kTexts ? kMaxTextsBytes : kMaxFileBytes;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > limit) {
+    findings.Problem(shown, ec ? "cannot be read (" + ec.message() + ")"
+                               : "is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+                                     " a card takes for it");
+    return std::nullopt;
+  }
+  auto bytes = ReadBytes(file);
+  if (!bytes) findings.Problem(shown, "cannot be read");
+  return bytes;
+}
+
 bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -45,18 +100,16 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   return static_cast<bool>(out);
 }
 
-std::string Shown(const fs::path& path) { return path.lexically_normal().generic_string(); }
-
 std::optional<fs::path> PhotoOf(const fs::path& card) {
   for (const char* name : kPhotoNames)
-    if (fs::exists(card / name)) return card / name;
+    if (Present(card / name)) return card / name;
   return std::nullopt;
 }
 
 void CheckTexts(const fs::path& file, Findings& findings) {
   const std::string shown = Shown(file);
-  auto bytes = ReadBytes(file);
-  if (!bytes) return findings.Problem(shown, "cannot be read");
+  auto bytes = ReadCardFile(file, findings);
+  if (!bytes) return;
   std::string_view utf8(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);  // a byte-order mark that some editors write
   std::vector<TextBlock> blocks = ReadTextBlocks(utf8, shown, findings);
@@ -75,8 +128,8 @@ void CheckTexts(const fs::path& file, Findings& findings) {
 
 void CheckPhoto(const fs::path& file, Findings& findings) {
   const std::string shown = Shown(file);
-  auto bytes = ReadBytes(file);
-  if (!bytes) return findings.Problem(shown, "cannot be read");
+  auto bytes = ReadCardFile(file, findings);
+  if (!bytes) return;
   std::string why;
   if (!DecodePhoto(*bytes, file.extension() == ".png", why)) findings.Problem(shown, why);
 }
@@ -101,27 +154,21 @@ Findings CheckCardFolder(const fs::path& card) {
   }
 
   int photos = 0;
-  for (const char* name : kPhotoNames) photos += fs::exists(card / name) ? 1 : 0;
+  for (const char* name : kPhotoNames) photos += Present(card / name) ? 1 : 0;
   if (photos > 1) findings.Problem(Shown(card), "holds more than one photo (photo.jpg, photo.jpeg, photo.png)");
 
-  if (fs::exists(card / kTexts)) CheckTexts(card / kTexts, findings);
+  if (Present(card / kTexts)) CheckTexts(card / kTexts, findings);
   if (auto photo = PhotoOf(card)) CheckPhoto(*photo, findings);
   for (auto [name, check] : {std::pair{kTune, &CheckTune}, std::pair{kKiss, &CheckKiss}}) {
-    if (!fs::exists(card / name)) continue;
-    auto bytes = ReadBytes(card / name);
-    if (!bytes) {
-      findings.Problem(Shown(card / name), "cannot be read");
-      continue;
-    }
+    if (!Present(card / name)) continue;
+    auto bytes = ReadCardFile(card / name, findings);
+    if (!bytes) continue;
     check(*bytes, Shown(card / name), findings);
   }
   for (const ArtFile& art : kArt) {
-    if (!fs::exists(card / art.card_name)) continue;
-    auto bytes = ReadBytes(card / art.card_name);
-    if (!bytes) {
-      findings.Problem(Shown(card / art.card_name), "cannot be read");
-      continue;
-    }
+    if (!Present(card / art.card_name)) continue;
+    auto bytes = ReadCardFile(card / art.card_name, findings);
+    if (!bytes) continue;
     CheckArt(art.resource, *bytes, Shown(card / art.card_name), findings);
   }
   return findings;
@@ -150,7 +197,7 @@ bool WriteCardResources(const fs::path& card, const fs::path& defaults, const fs
       {kTexts, "texts.txt"}, {kTune, "melody.mid"}, {kKiss, "kiss.wav"}};
   for (const ArtFile& art : kArt) copies.push_back({art.card_name, art.card_name});
   for (const auto& [from, to] : copies) {
-    if (!fs::exists(card / from)) continue;
+    if (!Present(card / from)) continue;
     fs::copy_file(card / from, out / to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
       error = Shown(card / from) + ": cannot be copied: " + ec.message();

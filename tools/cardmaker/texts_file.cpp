@@ -85,6 +85,13 @@ std::vector<TextBlock> ReadTextBlocks(std::string_view utf8, const std::string& 
         findings.Problem(where, "bytes that are not UTF-8 at column " + std::to_string(at + 1));
         break;
       }
+      // The texts become C string literals, which cannot hold a line break or
+      // a NUL raw (nor should a message print them); a tab they can hold.
+      if ((code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F)) {
+        findings.Problem(where, "control character " + CodePointName(code) + " at column " + std::to_string(start + 1) +
+                                    (code == '\r' ? " (a carriage return alone)" : "") + "; the card takes none");
+        continue;
+      }
       auto found = EncodeTable().find(code);
       if (found == EncodeTable().end()) {
         findings.Problem(where, "character " + std::string(line.substr(start, at - start)) + " (" +
