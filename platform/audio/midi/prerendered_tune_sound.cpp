@@ -1,8 +1,10 @@
 #include "audio/midi/prerendered_tune_sound.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
+#include "audio/midi/midi_synth.h"
 #include "audio/midi/take_voice.h"
 #include "formats/takes_file.h"
 
@@ -82,6 +84,18 @@ uint64_t SongFingerprint(const MidiSong& song) {
   return print.value();
 }
 
+uint64_t TakesKey(const MidiSong& song) {
+  Fingerprint print;
+  print.Add(SongFingerprint(song), 8);
+  print.Add(audio::kMixRate, 4);
+  print.Add(std::bit_cast<uint64_t>(MidiSynth::kGain), 8);
+  print.Add(MidiSynth::kReverb, 1);
+  print.Add(MidiSynth::kChorus, 1);
+  print.Add(static_cast<uint64_t>(MidiSynth::kReverbFrames), 8);
+  print.Add(static_cast<uint64_t>(MidiSynth::kLongestTail), 8);
+  return print.value();
+}
+
 std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr<const MidiSong> song,
                                                                  std::span<const uint8_t> takes_file,
                                                                  NoTuneSound& why) {
@@ -92,7 +106,7 @@ std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr
                       "the tune's takes are not there (" + problem + "); the tune is silent"};
     return nullptr;
   }
-  if (file->song != SongFingerprint(*song)) {
+  if (file->song != TakesKey(*song)) {
     why = NoTuneSound{audio::SoundProblem::kNoTakes, "the takes are another tune's; the tune is silent"};
     return nullptr;
   }
@@ -108,19 +122,53 @@ std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr
   return std::make_unique<PrerenderedTuneSound>(std::move(song), std::move(takes));
 }
 
+namespace {
+
+std::vector<PrerenderedTake> Held(std::vector<std::shared_ptr<const TuneTake>> takes) {
+  std::vector<PrerenderedTake> held;
+  for (auto& take : takes)
+    held.push_back(PrerenderedTake{take->from_tick, take->to_tick, take->play_frames, [take] { return take; }});
+  return held;
+}
+
+}  // namespace
+
 PrerenderedTuneSound::PrerenderedTuneSound(std::shared_ptr<const MidiSong> song,
                                            std::vector<std::shared_ptr<const TuneTake>> takes)
-    : song_(std::move(song)), echoes_(std::make_shared<TuneEchoes>()) {
+    : PrerenderedTuneSound(std::move(song), Held(std::move(takes))) {}
+
+PrerenderedTuneSound::PrerenderedTuneSound(std::shared_ptr<const MidiSong> song, std::vector<PrerenderedTake> takes,
+                                           SpansWithoutTakes without)
+    : song_(std::move(song)), echoes_(std::make_shared<TuneEchoes>()), without_(std::move(without)) {
   for (auto& take : takes) {
-    const std::pair<uint64_t, uint64_t> span{take->from_tick, take->to_tick};
-    takes_.emplace(span, std::move(take));
+    const std::pair<uint64_t, uint64_t> span{take.from_tick, take.to_tick};
+    takes_.emplace(span, Kept{std::move(take), {}});
   }
 }
 
+std::shared_ptr<const TuneTake> PrerenderedTuneSound::Have(Kept& kept) {
+  std::shared_ptr<const TuneTake> take = kept.had.lock();
+  if (!take) take = kept.take.load();
+  kept.had = take;
+  if (take) latest_ = take;  // the take played before it is kept on only by what still rings of it
+  return take;
+}
+
 TuneSound::Play PrerenderedTuneSound::PlayOn(uint64_t from, uint64_t to, audio::Output& output) {
-  (void)output;  // a take is there at once, on every output
   auto it = takes_.find({from, to});
-  if (it != takes_.end()) return Play{std::make_unique<TakeVoice>(it->second, echoes_), it->second->play_frames};
+  if (it != takes_.end()) {
+    const int64_t play_frames = it->second.take.play_frames;
+    // A tape that keeps nothing never renders the voice: its take is not had.
+    if (!output.RendersVoices()) return Play{std::make_unique<SilentPlay>(play_frames, echoes_), play_frames};
+    if (std::shared_ptr<const TuneTake> take = Have(it->second))
+      return Play{std::make_unique<TakeVoice>(std::move(take), echoes_), play_frames};
+    return Play{std::make_unique<SilentPlay>(play_frames, echoes_), play_frames};
+  }
+  if (without_ && !without_tried_) {
+    without_tried_ = true;
+    without_sound_ = without_();
+  }
+  if (without_sound_) return without_sound_->PlayOn(from, to, output);
   const int64_t play_frames = song_->tempo().FramesBetween(from, to, audio::kMixRate);
   return Play{std::make_unique<SilentPlay>(play_frames, echoes_), play_frames};
 }
