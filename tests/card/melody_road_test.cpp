@@ -276,13 +276,15 @@ TEST(MelodyRoad, TheTakesSoundAsTheLiveSynthesizer) {
   const std::vector<int16_t> b = MixSamples(ReadFile(dir.File("live.wav")));
   ASSERT_EQ(a.size(), b.size());
   ASSERT_GT(a.size(), 0u);
-  auto ms_of = [](size_t sample) { return static_cast<int64_t>(sample / 2) * 1000 / 44100; };
+  // A play starts on the frame of its moment (floored), as the tape starts it.
+  auto frame_at = [](int64_t ms) { return ms == INT64_MAX ? ms : ms * 44100 / 1000; };
   size_t outside = 0, inside = 0;
   double power_a = 0, power_b = 0;
   for (size_t i = 0; i < a.size(); ++i) {
-    const int64_t ms = ms_of(i);
-    const bool in = std::any_of(allowed.begin(), allowed.end(),
-                                [ms](const Stretch& s) { return ms >= s.from_ms && ms <= s.to_ms; });
+    const auto frame = static_cast<int64_t>(i / 2);
+    const bool in = std::any_of(allowed.begin(), allowed.end(), [&](const Stretch& s) {
+      return frame >= frame_at(s.from_ms) && frame < frame_at(s.to_ms);
+    });
     if (!in) {
       outside += a[i] != b[i];
       continue;

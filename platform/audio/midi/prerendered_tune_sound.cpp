@@ -124,12 +124,81 @@ std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr
 
 namespace {
 
+// A take in memory, there from the start.
+class HeldTake : public TakeSource {
+ public:
+  explicit HeldTake(std::shared_ptr<const TuneTake> take) : take_(std::move(take)) {}
+  std::shared_ptr<const TuneTake> Have(bool, bool& pending) override {
+    pending = false;
+    return take_;
+  }
+
+ private:
+  const std::shared_ptr<const TuneTake> take_;
+};
+
 std::vector<PrerenderedTake> Held(std::vector<std::shared_ptr<const TuneTake>> takes) {
   std::vector<PrerenderedTake> held;
-  for (auto& take : takes)
-    held.push_back(PrerenderedTake{take->from_tick, take->to_tick, take->play_frames, [take] { return take; }});
+  for (auto& take : takes) {
+    const uint64_t from = take->from_tick, to = take->to_tick;
+    const int64_t play_frames = take->play_frames;
+    held.push_back(PrerenderedTake{from, to, play_frames, std::make_shared<HeldTake>(std::move(take))});
+  }
   return held;
 }
+
+// A play of a take from its source: silence, with what rings under it, until
+// the take is there (on a sound device; a tape waits for it), then the take.
+class SourcedTakeVoice : public audio::Voice {
+ public:
+  SourcedTakeVoice(std::shared_ptr<TakeSource> source, int64_t play_frames, std::shared_ptr<TuneEchoes> echoes,
+                   bool may_wait)
+      : source_(std::move(source)), play_frames_(play_frames), echoes_(std::move(echoes)), may_wait_(may_wait) {}
+
+  size_t Render(float* out, size_t frames) override {
+    Begin();
+    if (Ready()) return voice_->Render(out, frames);
+    std::fill(out, out + 2 * frames, 0.0f);
+    echoes_->MixInto(out, frames);
+    lead_in_ += static_cast<int64_t>(frames);
+    return frames;
+  }
+  void Skip(size_t frames) override {
+    Begin();
+    may_wait_ = true;  // a late start is caught up from the take itself
+    if (Ready()) voice_->Skip(frames);
+  }
+  int64_t LeadIn() const override { return lead_in_; }
+
+ private:
+  // What the play before rings on from here. Told by this voice, which lives
+  // from before the play before it ended: the take's voice is made later, and
+  // could be where that play's was.
+  void Begin() {
+    if (!begun_) echoes_->Begin(this);
+    begun_ = true;
+  }
+  // Whether the voice that plays is there: the take, or silence of the play's length without it.
+  bool Ready() {
+    if (voice_) return true;
+    bool pending = false;
+    std::shared_ptr<const TuneTake> take = source_->Have(may_wait_, pending);
+    if (take) {
+      voice_ = std::make_unique<TakeVoice>(std::move(take), echoes_);
+    } else if (!pending) {
+      voice_ = std::make_unique<SilentPlay>(play_frames_, echoes_);
+    }
+    return voice_ != nullptr;
+  }
+
+  const std::shared_ptr<TakeSource> source_;
+  const int64_t play_frames_;
+  const std::shared_ptr<TuneEchoes> echoes_;
+  bool may_wait_;
+  bool begun_ = false;
+  int64_t lead_in_ = 0;
+  std::unique_ptr<audio::Voice> voice_;
+};
 
 }  // namespace
 
@@ -142,27 +211,19 @@ PrerenderedTuneSound::PrerenderedTuneSound(std::shared_ptr<const MidiSong> song,
     : song_(std::move(song)), echoes_(std::make_shared<TuneEchoes>()), without_(std::move(without)) {
   for (auto& take : takes) {
     const std::pair<uint64_t, uint64_t> span{take.from_tick, take.to_tick};
-    takes_.emplace(span, Kept{std::move(take), {}});
+    takes_.emplace(span, std::move(take));
   }
-}
-
-std::shared_ptr<const TuneTake> PrerenderedTuneSound::Have(Kept& kept) {
-  std::shared_ptr<const TuneTake> take = kept.had.lock();
-  if (!take) take = kept.take.load();
-  kept.had = take;
-  if (take) latest_ = take;  // the take played before it is kept on only by what still rings of it
-  return take;
 }
 
 TuneSound::Play PrerenderedTuneSound::PlayOn(uint64_t from, uint64_t to, audio::Output& output) {
   auto it = takes_.find({from, to});
   if (it != takes_.end()) {
-    const int64_t play_frames = it->second.take.play_frames;
+    const PrerenderedTake& take = it->second;
     // A tape that keeps nothing never renders the voice: its take is not had.
-    if (!output.RendersVoices()) return Play{std::make_unique<SilentPlay>(play_frames, echoes_), play_frames};
-    if (std::shared_ptr<const TuneTake> take = Have(it->second))
-      return Play{std::make_unique<TakeVoice>(std::move(take), echoes_), play_frames};
-    return Play{std::make_unique<SilentPlay>(play_frames, echoes_), play_frames};
+    if (!output.RendersVoices()) return Play{std::make_unique<SilentPlay>(take.play_frames, echoes_), take.play_frames};
+    take.source->Prepare();
+    return Play{std::make_unique<SourcedTakeVoice>(take.source, take.play_frames, echoes_, !output.RunsOnItsOwnClock()),
+                take.play_frames};
   }
   if (without_ && !without_tried_) {
     without_tried_ = true;

@@ -10,8 +10,8 @@
 //
 // The takes are made by taketool (tools/taketool) with the desktop's own
 // take renderer, so each is the desktop's take of its span, bit for bit.
-// A take is had (read, decoded) when its span is first played, and kept
-// while it plays or rings, and for as long as it is the latest played.
+// A take is had (read, decoded) when its span is played and it is not there
+// already; it is kept while a voice plays it or it rings, and dropped then.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +38,26 @@ uint64_t SongFingerprint(const MidiSong& song);
 // same tune rendered otherwise, are never played for it.
 uint64_t TakesKey(const MidiSong& song);
 
-// A take known by its span and length, its frames had when first played.
+// Where a take's frames come from: there at once (the page's, in memory),
+// or made in the background when its span is played (the native
+// programs', decoded from FLAC). Called on the card's thread and the
+// output's.
+class TakeSource {
+ public:
+  virtual ~TakeSource() = default;
+  // Its span is played: the take is to be there soon.
+  virtual void Prepare() {}
+  // The take; null while it is being made (`pending` set), or when it cannot
+  // be had (the play is silence of its length). With `wait`, waits for it.
+  virtual std::shared_ptr<const TuneTake> Have(bool wait, bool& pending) = 0;
+};
+
+// A take known by its span and length, its frames had from its source.
 struct PrerenderedTake {
   uint64_t from_tick = 0;
   uint64_t to_tick = 0;
   int64_t play_frames = 0;
-  // The take; null when it cannot be had (told by the loader), and the play
-  // is silence of its length.
-  std::function<std::shared_ptr<const TuneTake>()> load;
+  std::shared_ptr<TakeSource> source;
 };
 
 class PrerenderedTuneSound : public TuneSound {
@@ -65,15 +77,8 @@ class PrerenderedTuneSound : public TuneSound {
   Play PlayOn(uint64_t from, uint64_t to, audio::Output& output) override;
 
  private:
-  struct Kept {
-    PrerenderedTake take;
-    std::weak_ptr<const TuneTake> had;  // while a voice plays it or it rings
-  };
-  std::shared_ptr<const TuneTake> Have(Kept& kept);
-
   const std::shared_ptr<const MidiSong> song_;
-  std::map<std::pair<uint64_t, uint64_t>, Kept> takes_;
-  std::shared_ptr<const TuneTake> latest_;    // the latest played: the loop's next play is most likely it
+  std::map<std::pair<uint64_t, uint64_t>, PrerenderedTake> takes_;
   const std::shared_ptr<TuneEchoes> echoes_;  // the device's voices' own
   SpansWithoutTakes without_;
   std::unique_ptr<TuneSound> without_sound_;
