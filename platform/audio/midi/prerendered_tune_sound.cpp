@@ -1,7 +1,7 @@
 #include "audio/midi/prerendered_tune_sound.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <string>
 
 #include "audio/midi/midi_synth.h"
@@ -88,7 +88,10 @@ uint64_t TakesKey(const MidiSong& song) {
   Fingerprint print;
   print.Add(SongFingerprint(song), 8);
   print.Add(audio::kMixRate, 4);
-  print.Add(std::bit_cast<uint64_t>(MidiSynth::kGain), 8);
+  uint64_t gain_bits = 0;
+  static_assert(sizeof gain_bits == sizeof MidiSynth::kGain);
+  std::memcpy(&gain_bits, &MidiSynth::kGain, sizeof gain_bits);
+  print.Add(gain_bits, 8);
   print.Add(MidiSynth::kReverb, 1);
   print.Add(MidiSynth::kChorus, 1);
   print.Add(static_cast<uint64_t>(MidiSynth::kReverbFrames), 8);
