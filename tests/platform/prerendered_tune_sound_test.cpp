@@ -195,6 +195,43 @@ TEST(PrerenderedTuneSoundTest, ASpanWithoutATakeIsSilenceOfItsLengthWithWhatRing
   EXPECT_TRUE(std::any_of(under.begin() + 2 * length, under.end(), [](float s) { return s != 0.0f; }));
 }
 
+// A take is had only for a play that is rendered: a tape that keeps nothing
+// (belvo3-sim without --audio) never asks for one, nor decodes or waits.
+TEST(PrerenderedTuneSoundTest, ATapeThatKeepsNothingHasNoTakeMade) {
+  struct CountingSource : belvo::midi::TakeSource {
+    std::shared_ptr<const belvo::midi::TuneTake> take;
+    int asked = 0;
+    void Prepare() override { ++asked; }
+    std::shared_ptr<const belvo::midi::TuneTake> Have(bool, bool& pending) override {
+      ++asked;
+      pending = false;
+      return take;
+    }
+  };
+  auto song = CardTune();
+  ASSERT_TRUE(song);
+  auto take = std::make_shared<belvo::midi::TuneTake>();
+  take->from_tick = song->PlayTickAt(50);
+  take->to_tick = song->PlayTickAt(127);
+  take->play_frames = 1000;
+  take->samples.assign(2 * 1500, 1000);
+  auto source = std::make_shared<CountingSource>();
+  source->take = take;
+  TestDisplay display = MakeTestDisplay();
+  for (VirtualOutput::Mode mode : {VirtualOutput::Mode::kUnrecorded, VirtualOutput::Mode::kRecording}) {
+    VirtualOutput tape(*display, mode);
+    source->asked = 0;
+    PrerenderedTuneSound sound(song, {{take->from_tick, take->to_tick, take->play_frames, source}});
+    TuneSound::Play play = sound.PlayOn(take->from_tick, take->to_tick, tape);
+    EXPECT_EQ(play.end_frame, 1000);
+    std::vector<float> heard(2 * 100);
+    ASSERT_EQ(play.voice->Render(heard.data(), 100), 100u);
+    const bool recording = mode == VirtualOutput::Mode::kRecording;
+    EXPECT_EQ(source->asked > 0, recording);
+    EXPECT_EQ(heard[0], recording ? 1000.0f / 32768.0f : 0.0f);
+  }
+}
+
 TEST(PrerenderedTuneSoundTest, RefusesWhatIsNotATakesFileOfTheTune) {
   auto song = CardTune();
   ASSERT_TRUE(song);
