@@ -224,7 +224,8 @@ TuneSound::Play PrerenderedTuneSound::PlayOn(uint64_t from, uint64_t to, audio::
     const PrerenderedTake& take = it->second;
     // A tape that keeps nothing never renders the voice: its take is not had.
     if (!output.RendersVoices()) return Play{std::make_unique<SilentPlay>(take.play_frames, echoes_), take.play_frames};
-    take.source->Prepare();
+    // Made ahead only for a play heard now; otherwise once a device plays it.
+    if (output.HeardNow()) take.source->Prepare();
     return Play{std::make_unique<SourcedTakeVoice>(take.source, take.play_frames, echoes_, !output.RunsOnItsOwnClock()),
                 take.play_frames};
   }
