@@ -128,7 +128,7 @@ void OnRightClick(HWND window) {
   if (state->Closing) return;
   state->Closing = true;
   SendMessageA(MessageWnd, UM_GROW, 1, 0);
-  SendMessageA(MessageWnd, UM_SETTEXT, reinterpret_cast<WPARAM>(FarewellText), 0);
+  SendMessageA(MessageWnd, UM_SETTEXT, reinterpret_cast<WPARAM>(FarewellText), FarewellTextRed ? 1 : 0);
   SetTimer(window, kTimerClose, kFarewellMs, nullptr);
 }
 

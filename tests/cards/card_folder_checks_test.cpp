@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::string DefaultTexts() { return ReadFile(PROJECT_ROOT "/res/texts.txt"); }
+
+// The default texts with their first block in place of `block`.
+std::string WithFirstBlock(const std::string& block) {
+  std::string texts = DefaultTexts();
+  return block + "\n" + texts.substr(texts.find("---\n"));
+}
 
 std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -84,6 +91,11 @@ TEST(CardFolderChecks, EachBrokenFolderStopsWithStatus2AndALineNamingItsFileAndB
        ":1 (block 1): control character U+000D at column 4 (a carriage return alone)"},
       {"nul", "texts.txt", texts + std::string("farewell\0", 9), "control character U+0000 at column 9"},
       {"c1-control", "texts.txt", "\xC2\x85" + texts, "control character U+0085 at column 1"},
+      {"red-mark-alone", "texts.txt", WithFirstBlock("!"),
+       ":1 (block 1): holds the red mark \"!\" and no text; a text of one exclamation mark is written \"!!\""},
+      {"red-photo-mark-alone", "texts.txt", WithFirstBlock("@!"), "written \"@!!\""},
+      {"red-mark-before-photo", "texts.txt", WithFirstBlock("!@Hello"),
+       ":1 (block 1): begins with \"!@\"; a red text that brings up the photo begins with \"@!\""},
       {"deep-kiss", "kiss.wav", Wave(24, 1, 16000, 8000), "not 8 or 16 bits"},
       {"long-kiss", "kiss.wav", Wave(16, 2, 8000, 8000 * 6), "lasts 6.00 s"},
       {"four-bars", "tune.mid", Tune(16), "is 64 sixteenths long"},
@@ -168,6 +180,51 @@ TEST(CardFolderChecks, FilesThatAreNotRegularFilesOfTheFolderAreRefusedWithoutRe
   fs::create_symlink("mine.txt", card + "/texts.txt");
   ToolResult linked = Check(card);
   EXPECT_EQ(linked.status, 0) << linked.errors;
+}
+
+// A red mark where the card takes one: the checker lets it through without a
+// word, and the build's header of the texts (cmake/CardTexts.cmake) leaves
+// the mark out of the text and draws exactly the marked texts in red.
+TEST(CardFolderChecks, RedMarksAreLeftOutOfTheTextsTheyColour) {
+  struct Marked {
+    const char* block;
+    bool red;
+    const char* literal;  // the text in the header
+  };
+  const Marked cases[] = {
+      {"!Hi", true, "Hi"},       {"@!Hi", true, "@Hi"},                 // the photo's mark stays
+      {"!!Hi", true, "!Hi"},                                            // one mark is taken, the second is drawn
+      {"@@!Hi", false, "@@!Hi"},                                        // "!" counts only first or right after one "@"
+      {"Hi!", false, "Hi!"},     {"Hi\n!there", false, "Hi\\r!there"},  // nor at the start of a later line
+      {"!\nHi", true, "\\rHi"},
+  };
+  std::string texts;
+  std::string flags;
+  for (int i = 0; i < 16; ++i) {
+    const bool from_case = i < static_cast<int>(std::size(cases));
+    texts += std::string(from_case ? cases[i].block : "plain") + "\n---\n";
+    flags += std::string(i > 0 ? ", " : "") + (from_case && cases[i].red ? "true" : "false");
+  }
+  texts += "!Bye\n";
+  ScratchDir dir("belvo-cardcheck");
+  WriteFile(dir.File("texts.txt"), texts);
+  ToolResult checked = Check(dir.path());
+  EXPECT_EQ(checked.status, 0) << checked.errors;
+  EXPECT_EQ(checked.errors, "");
+
+  ToolResult made = RunTool({CMAKE_COMMAND, "-DTEXTS=" + dir.File("texts.txt"), "-DOUTPUT=" + dir.File("card_texts.h"),
+                             "-P", PROJECT_ROOT "/cmake/CardTexts.cmake"},
+                            {}, 60s);
+  ASSERT_EQ(made.status, 0) << made.errors;
+  const std::string header = ReadFile(dir.File("card_texts.h"));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string line =
+        "constexpr auto kText" + std::to_string(i) + " = ToCp1251(u8\"" + cases[i].literal + "\");\n";
+    EXPECT_NE(header.find(line), std::string::npos) << cases[i].block << ": no line " << line << header;
+  }
+  EXPECT_NE(header.find("constexpr auto kFarewell = ToCp1251(u8\"Bye\");\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("constexpr bool kTextRed[16] = {" + flags + "};\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("constexpr bool kFarewellRed = true;\n"), std::string::npos) << header;
 }
 
 TEST(CardFolderChecks, WarningsLetTheCardThrough) {
