@@ -22,6 +22,7 @@
 // between its bind and its listen, and a refusing name is given a short
 // while, shared by all names of one creation.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -44,11 +45,15 @@ namespace {
 struct NamedMutex : belvo::kernel::KernelObject {
   int fd = -1;    // the listening socket while we hold the name; -1 when another holder has it
   int mark = -1;  // keeps the name's mark in the session lock while we hold it
+  int stop = -1;  // closing it ends the answering thread
+  std::thread answering;
   ~NamedMutex() override {
     if (mark >= 0) close(mark);
-    if (fd < 0) return;
-    shutdown(fd, SHUT_RDWR);  // ends the answering thread's accept; it closes its own descriptor
-    close(fd);
+    if (answering.joinable()) {
+      close(stop);
+      answering.join();  // the name is free once the listener is closed, not later
+    }
+    if (fd >= 0) close(fd);
   }
 };
 
@@ -104,21 +109,25 @@ Holder WhoHolds(const sockaddr_un& address, socklen_t length, std::chrono::stead
 }
 
 // Every copy that asks is accepted and let go at once, so the queue of a
-// held name never fills and each asker learns who holds it.
-void AnswerAskers(int listener) {
-  int own = fcntl(listener, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return;
-  std::thread([own] {
+// held name never fills and each asker learns who holds it; until the
+// mutex closes its end of the stop pipe.
+void AnswerAskers(NamedMutex& mutex) {
+  int stop[2];
+  if (pipe2(stop, O_CLOEXEC) != 0) return;
+  mutex.stop = stop[1];
+  mutex.answering = std::thread([listener = mutex.fd, stopped = stop[0]] {
+    pollfd watched[2] = {{listener, POLLIN, 0}, {stopped, POLLIN, 0}};
     for (;;) {
-      int asker = accept4(own, nullptr, nullptr, SOCK_CLOEXEC);
-      if (asker >= 0) {
-        close(asker);
-      } else if (errno != EINTR && errno != ECONNABORTED) {
-        break;  // the mutex was closed (shut down)
+      if (poll(watched, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
       }
+      if (watched[1].revents != 0 || (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+      int asker = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);  // the listener never blocks
+      if (asker >= 0) close(asker);
     }
-    close(own);
-  }).detach();
+    close(stopped);
+  });
 }
 
 void TellSquatted(const std::string& name) {
@@ -165,11 +174,11 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) 
   for (int attempt = 0; attempt < belvo::kernel::kMutexDerivedNames && vanished < 100;) {
     socklen_t length = 0;
     sockaddr_un address = AddressFor(name, attempt, length);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) break;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, SOMAXCONN) == 0) {
-      AnswerAskers(fd);
       mutex->fd = fd;
+      AnswerAskers(*mutex);
       mutex->mark = session.Take(mark);
       SetLastError(ERROR_SUCCESS);
       return belvo::kernel::AddObject(std::move(mutex));

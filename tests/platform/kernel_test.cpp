@@ -125,6 +125,16 @@ TEST_F(PrivateDirTest, SecondCreatorOfANamedMutexIsTold) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "a mutex needs no file";
   EXPECT_TRUE(CloseHandle(second));
   EXPECT_TRUE(CloseHandle(first));
+  // The abstract name is let go with the handle, not some time later.
+  std::string text = belvo::kernel::MutexSocketName("belvo_test_mutex", 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, text.data(), text.size());
+  int probe = socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size())),
+            0);
+  close(probe);
   CreateMutexA(nullptr, TRUE, "belvo_test_mutex");
   EXPECT_EQ(GetLastError(), 0u) << "closed by its only holder, the mutex is free again";
 }
