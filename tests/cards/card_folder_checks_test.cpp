@@ -93,7 +93,7 @@ TEST(CardFolderChecks, EachBrokenFolderStopsWithStatus2AndALineNamingItsFileAndB
        Bytes(smf_fixture::Join({smf_fixture::Header(0, 1, 480), smf_fixture::Track({0x00, 0xFF, 0x2F, 0x00})})),
        "has no tempo event"},
       {"microsecond-tempo", "tune.mid", Tune(32, 1),
-       "has a tempo of 1 microseconds a quarter note (track 1, tick 0); the card takes a quarter note of 62500 to "
+       "has a tempo of 1 microsecond a quarter note (track 1, tick 0); the card takes a quarter note of 62500 to "
        "16000000 microseconds"},
       {"fast-tempo", "tune.mid", Tune(32, 62499), "has a tempo of 62499 microseconds"},
       {"slow-tempo", "tune.mid", Tune(32, 16000001), "has a tempo of 16000001 microseconds"},

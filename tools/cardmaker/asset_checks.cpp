@@ -25,7 +25,8 @@ void CheckTune(std::span<const uint8_t> bytes, const std::string& where, Finding
         tempo.microseconds_per_quarter <= kLongestQuarterMicroseconds)
       continue;
     findings.Problem(where, "has a tempo of " + std::to_string(tempo.microseconds_per_quarter) +
-                                " microseconds a quarter note (track " + std::to_string(tempo.track) + ", tick " +
+                                (tempo.microseconds_per_quarter == 1 ? " microsecond" : " microseconds") +
+                                " a quarter note (track " + std::to_string(tempo.track) + ", tick " +
                                 std::to_string(tempo.tick) + "); the card takes a quarter note of " +
                                 std::to_string(kShortestQuarterMicroseconds) + " to " +
                                 std::to_string(kLongestQuarterMicroseconds) + " microseconds (1/16 s to 16 s)");
