@@ -56,7 +56,9 @@ std::string Bmp32(int width, int height) {
 }
 
 // A tune of `quarters` quarter notes at 480 ticks a quarter, with a tempo.
-std::string Tune(int quarters) { return Bytes(smf_fixture::LoopTune(480, 500000, quarters * 4)); }
+std::string Tune(int quarters, uint32_t microseconds_per_quarter = 500000) {
+  return Bytes(smf_fixture::LoopTune(480, microseconds_per_quarter, quarters * 4));
+}
 
 std::string Wave(int bits, int channels, int rate, int frames) {
   using namespace wave_fixture;
@@ -102,6 +104,11 @@ TEST(CardFolderChecks, EachBrokenFolderStopsWithStatus2AndALineNamingItsFileAndB
       {"no-tempo", "tune.mid",
        Bytes(smf_fixture::Join({smf_fixture::Header(0, 1, 480), smf_fixture::Track({0x00, 0xFF, 0x2F, 0x00})})),
        "has no tempo event"},
+      {"microsecond-tempo", "tune.mid", Tune(32, 1),
+       "has a tempo of 1 microsecond a quarter note (track 1, tick 0); the card takes a quarter note of 62500 to "
+       "16000000 microseconds"},
+      {"fast-tempo", "tune.mid", Tune(32, 62499), "has a tempo of 62499 microseconds"},
+      {"slow-tempo", "tune.mid", Tune(32, 16000001), "has a tempo of 16000001 microseconds"},
       {"small-heart", "image1.bmp", Bmp32(100, 100), "width is 100, the catalogue says 223"},
       {"not-a-photo", "photo.png", "just text", "is not a PNG file"},
   };
@@ -126,6 +133,14 @@ TEST(CardFolderChecks, EachBrokenFolderStopsWithStatus2AndALineNamingItsFileAndB
         ADD_FAILURE() << c.name << " left " << entry.path() << " in " << out;
     }
   }
+}
+
+// Makes a file of `bytes` zero bytes that takes no room on the disk.
+std::function<void(const std::string&, const std::string&)> Sparse(uintmax_t bytes) {
+  return [bytes](const std::string& path, const std::string&) {
+    WriteFile(path, "");
+    fs::resize_file(path, bytes);
+  };
 }
 
 struct OddFile {
@@ -156,9 +171,17 @@ TEST(CardFolderChecks, FilesThatAreNotRegularFilesOfTheFolderAreRefusedWithoutRe
          WriteFile(p, "");
          fs::resize_file(p, uintmax_t{8} << 30);
        },
-       "is 8589934592 bytes, more than the 67108864 a card takes"},
+       "is 8589934592 bytes, more than the 33554432 a card takes"},
       {"long-texts", "texts.txt", [](auto& p, auto&) { WriteFile(p, std::string(70000, 'a')); },
        "is 70000 bytes, more than the 65536 a card takes"},
+      {"big-photo", "photo.jpg", Sparse((32 << 20) + 1), "is 33554433 bytes, more than the 33554432 a card takes"},
+      {"big-tune", "tune.mid", Sparse((1 << 20) + 1), "is 1048577 bytes, more than the 1048576 a card takes"},
+      {"big-kiss", "kiss.wav", Sparse((4 << 20) + 1), "is 4194305 bytes, more than the 4194304 a card takes"},
+      {"big-heart", "image1.bmp",
+       [](auto& p, auto&) { WriteFile(p, Bmp32(223, 200) + "x"); },  // the catalogue's 223x200 and a byte more
+       "is 178455 bytes, more than the 178454 a card takes"},
+      {"big-mask", "photomask.bmp", Sparse(219078 + 1), "is 219079 bytes, more than the 219078 a card takes"},
+      {"big-icon", "main.ico", Sparse(15086 + 1), "is 15087 bytes, more than the 15086 a card takes"},
   };
   ScratchDir dir("belvo-cardcheck");
   for (const OddFile& c : cases) {
@@ -237,6 +260,7 @@ TEST(CardFolderChecks, WarningsLetTheCardThrough) {
   WriteFile(dir.File("texts.txt"), texts);
   WriteFile(dir.File("tune.mid"), Tune(40));
   WriteFile(dir.File("kiss.wav"), Wave(8, 2, 22050, 22050 * 2));
+  WriteFile(dir.File("image1.bmp"), Bmp32(223, 200));  // the catalogue's size to the byte
   WriteFile(dir.File("notes.md"), "about this card");
   ToolResult checked = Check(dir.path());
   EXPECT_EQ(checked.status, 0) << checked.errors;
@@ -253,6 +277,7 @@ TEST(CardFolderChecks, WarningsLetTheCardThrough) {
   EXPECT_NE(checked.errors.find(dir.File("notes.md") + ": warning: is not a file a card takes"), std::string::npos)
       << checked.errors;
   EXPECT_EQ(checked.errors.find(dir.File("kiss.wav")), std::string::npos) << checked.errors;
+  EXPECT_EQ(checked.errors.find(dir.File("image1.bmp")), std::string::npos) << checked.errors;
   // The example card passes without a word.
   ToolResult res = Check(PROJECT_ROOT "/examples/cards/english");
   EXPECT_EQ(res.status, 0) << res.errors;
