@@ -87,7 +87,7 @@ TEST_F(WaysOut, StormOfTerminationSignalsEndsTheCardCleanly) {
       card->Signal(SIGTERM);
       std::this_thread::sleep_for(500us);
     }
-    ASSERT_TRUE(ending) << "the card still runs after 10 s of signals";
+    ASSERT_TRUE(ending) << "the card still runs after 10 s of signals\n" << ReadFile(errors_);
     EXPECT_FALSE(ending->signalled) << "ended by signal " << ending->status - 128 << "\n" << ReadFile(errors_);
     EXPECT_EQ(ending->status, 0) << ReadFile(errors_);
     std::string left;
