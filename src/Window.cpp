@@ -44,8 +44,12 @@ void OnCreate(HWND window) {
   SendMessageA(window, WM_WININICHANGE, 0, 0);
 }
 
+// The record leaves the slot before it is freed: a message that reaches the
+// window while the tune closes finds no record rather than a freed one.
 void OnDestroy(HWND window) {
-  delete StateOf(window);
+  TMainWindowState* state = StateOf(window);
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  delete state;
   CloseMelody();
   PostQuitMessage(0);
 }
