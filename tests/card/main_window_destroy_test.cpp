@@ -21,14 +21,24 @@ namespace belvo::testing {
 namespace {
 
 // A sound output that, whenever a voice is stopped, looks at what the main
-// window's user-data slot holds at that moment.
+// window's user-data slot holds at that moment, and sends the window each
+// message whose handler reads the record (a message that arrives then must
+// change nothing, not read a record that is gone).
 class SlotWatchingOutput : public audio::Output {
  public:
   explicit SlotWatchingOutput(DisplayBackend& display) : tape_(display, audio::VirtualOutput::Mode::kUnrecorded) {}
   bool Audible() override { return tape_.Audible(); }
   void Play(std::string_view slot, std::unique_ptr<audio::Voice> voice) override { tape_.Play(slot, std::move(voice)); }
   void Stop(std::string_view slot) override {
-    if (MainWnd != nullptr) slot_at_stop = GetWindowLongPtrA(MainWnd, GWLP_USERDATA);
+    if (MainWnd != nullptr) {
+      slot_at_stop = GetWindowLongPtrA(MainWnd, GWLP_USERDATA);
+      if (*slot_at_stop == 0) {
+        SendMessageA(MainWnd, WM_WININICHANGE, 0, 0);
+        SendMessageA(MainWnd, WM_TIMER, 2, 0);  // the slide's tick
+        SendMessageA(MainWnd, WM_LBUTTONUP, 0, 0);
+        SendMessageA(MainWnd, WM_RBUTTONUP, 0, 0);
+      }
+    }
     tape_.Stop(slot);
   }
   bool IsPlaying(std::string_view slot) override { return tape_.IsPlaying(slot); }
