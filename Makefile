@@ -90,4 +90,4 @@ fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS) 6
 
 clean:
-	rm -rf build build-asan build-windows build-fuzz build-card build-web
+	rm -rf build build-asan build-tsan build-windows build-fuzz build-card build-web

@@ -20,13 +20,14 @@ void LoadOnce() {
 
 void BM_RenderBubbleEmpty(benchmark::State& state) {
   LoadOnce();
-  for (auto _ : state) RenderBubble(0, MessageTexts[0]);
+  for (auto _ : state) RenderBubble(0, MessageTexts[0], MessageTextRed[0]);
 }
 
 void BM_RenderBubbleFullWithText(benchmark::State& state) {
   LoadOnce();
   const char* text = MessageTexts[state.range(0)];
-  for (auto _ : state) RenderBubble(5, text);
+  const bool red = MessageTextRed[state.range(0)];
+  for (auto _ : state) RenderBubble(5, text, red);
 }
 
 }  // namespace

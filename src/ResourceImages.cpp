@@ -28,7 +28,6 @@ HBITMAP LoadBitmapResource(const char* name) {
 
 const COLORREF kLoveColour = RGB(174, 0, 0);     // dark red
 const COLORREF kPlainColour = RGB(23, 35, 151);  // dark blue
-const char kLove[] = "\xEB\xFE\xE1";             // "люб" in code page 1251
 
 // The canvas pixel at storage index i, with its picture coordinates: the
 // bubble is stored bottom row first.
@@ -39,7 +38,7 @@ POINT PointOfIndex(long long i, int width, int height) {
 // Draws the text into the canvas. Glyphs leave alpha 0 where they paint;
 // those pixels then take the bubble's own alpha back, so the text keeps the
 // bubble's slight translucency.
-void DrawBubbleText(const std::string& markedText, BYTE* canvas, const BYTE* bubble, int width, int height) {
+void DrawBubbleText(const std::string& markedText, bool red, BYTE* canvas, const BYTE* bubble, int width, int height) {
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   SelectObject(memory, ImageBubbleCanvas);
@@ -47,7 +46,7 @@ void DrawBubbleText(const std::string& markedText, BYTE* canvas, const BYTE* bub
   if (!text.empty() && text[0] == '@') text.erase(0, 1);
   RECT area = BubbleRects[4];
   SetBkMode(memory, TRANSPARENT);
-  SetTextColor(memory, text.find(kLove) != std::string::npos ? kLoveColour : kPlainColour);
+  SetTextColor(memory, red ? kLoveColour : kPlainColour);
   HFONT font =
       CreateFontA(-MulDiv(16, GetDeviceCaps(memory, LOGPIXELSY), 72), 0, 0, 0, FW_THIN, 0, 0, 0, RUSSIAN_CHARSET,
                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_SCRIPT | DEFAULT_PITCH, "Comic Sans MS");
@@ -79,7 +78,7 @@ void DrawBubbleText(const std::string& markedText, BYTE* canvas, const BYTE* bub
 
 }  // namespace
 
-void RenderBubble(int Step, const char* Text) {
+void RenderBubble(int Step, const char* Text, bool Red) {
   BITMAP canvasInfo{};
   BITMAP bubbleInfo{};
   if (GetObjectA(ImageBubbleCanvas, sizeof canvasInfo, &canvasInfo) == 0 ||
@@ -101,7 +100,7 @@ void RenderBubble(int Step, const char* Text) {
     }
     for (int b = 0; b < 4; ++b) canvas[4 * i + b] = shown ? bubble[4 * i + b] : 0;
   }
-  if (Step == 5 && Text != nullptr && Text[0] != '\0') DrawBubbleText(Text, canvas, bubble, width, height);
+  if (Step == 5 && Text != nullptr && Text[0] != '\0') DrawBubbleText(Text, Red, canvas, bubble, width, height);
 }
 
 char* ExtractResourceToTempFile(const char* Prefix, const char* ResourceName) {

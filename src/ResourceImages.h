@@ -27,8 +27,9 @@ void PremultiplyAlpha(HBITMAP bitmap);
 
 // Redraws every pixel of ImageBubbleCanvas from ImageBubble for one growth
 // step: 0 nothing, 1 to 4 the first trail circles, 5 the whole bubble with
-// the text (its "@" mark left out) wrapped and centred in the text rectangle.
-void RenderBubble(int Step, const char* Text);
+// the text (its "@" mark left out) wrapped and centred in the text rectangle,
+// in the love texts' dark red when Red is set, else in dark blue.
+void RenderBubble(int Step, const char* Text, bool Red);
 
 // Copies the RCDATA item ResourceName to a temporary file and returns its path
 // in a heap buffer of MAX_PATH + 1 bytes that the caller releases with

@@ -44,8 +44,13 @@ void OnCreate(HWND window) {
   SendMessageA(window, WM_WININICHANGE, 0, 0);
 }
 
+// The record leaves the slot before it is freed: a message that reaches the
+// window while the tune closes finds no record rather than a freed one, and
+// every handler that reads the record does nothing without one.
 void OnDestroy(HWND window) {
-  delete StateOf(window);
+  TMainWindowState* state = StateOf(window);
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  delete state;
   CloseMelody();
   PostQuitMessage(0);
 }
@@ -54,6 +59,7 @@ void OnDestroy(HWND window) {
 // edge, at once when that lies higher, after a wait and a slide when lower.
 void OnSettingChange(HWND window) {
   TMainWindowState* state = StateOf(window);
+  if (!state) return;
   state->TargetTop = WorkArea().bottom - FrameHeight;
   RECT rect{};
   GetWindowRect(window, &rect);
@@ -71,6 +77,7 @@ void OnSettingChange(HWND window) {
 void OnSlideTick(HWND window) {
   KillTimer(window, kTimerSlide);
   TMainWindowState* state = StateOf(window);
+  if (!state) return;
   RECT rect{};
   GetWindowRect(window, &rect);
   int top = rect.top;
@@ -113,7 +120,7 @@ void OnTimer(HWND window, UINT_PTR id) {
 // Only the resting card takes a left click, and not once the farewell began.
 void OnLeftClick(HWND window) {
   TMainWindowState* state = StateOf(window);
-  if (state->Closing) return;
+  if (!state || state->Closing) return;
   RECT rect{};
   GetWindowRect(window, &rect);
   if (rect.top != state->TargetTop) return;
@@ -125,10 +132,10 @@ void OnLeftClick(HWND window) {
 // The farewell works wherever the window is; a second right click changes nothing.
 void OnRightClick(HWND window) {
   TMainWindowState* state = StateOf(window);
-  if (state->Closing) return;
+  if (!state || state->Closing) return;
   state->Closing = true;
   SendMessageA(MessageWnd, UM_GROW, 1, 0);
-  SendMessageA(MessageWnd, UM_SETTEXT, reinterpret_cast<WPARAM>(FarewellText), 0);
+  SendMessageA(MessageWnd, UM_SETTEXT, reinterpret_cast<WPARAM>(FarewellText), FarewellTextRed ? 1 : 0);
   SetTimer(window, kTimerClose, kFarewellMs, nullptr);
 }
 

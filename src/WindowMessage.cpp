@@ -6,9 +6,10 @@
 HWND MessageWnd = nullptr;
 
 // The card's sixteen texts and its farewell, stored in code page 1251, made
-// from res/texts.txt at build time (kText0..kText15, kFarewell). A no-break
-// space keeps the words it joins on one line; byte 13 ends a line. A text
-// that begins with "@" brings up the photo; the mark is never drawn.
+// from res/texts.txt at build time (kText0..kText15, kFarewell), and which of
+// them are red (kTextRed, kFarewellRed). A no-break space keeps the words it
+// joins on one line; byte 13 ends a line. A text that begins with "@" brings
+// up the photo; the mark is never drawn.
 #include "Cp1251.h"
 #include "card_texts.h"
 
@@ -19,6 +20,13 @@ const char* const MessageTexts[MessageTextCount] = {
 };
 
 const char* const FarewellText = kFarewell.bytes;
+
+const bool MessageTextRed[MessageTextCount] = {
+    kTextRed[0], kTextRed[1], kTextRed[2],  kTextRed[3],  kTextRed[4],  kTextRed[5],  kTextRed[6],  kTextRed[7],
+    kTextRed[8], kTextRed[9], kTextRed[10], kTextRed[11], kTextRed[12], kTextRed[13], kTextRed[14], kTextRed[15],
+};
+
+const bool FarewellTextRed = kFarewellRed;
 
 namespace {
 
@@ -39,7 +47,7 @@ TWindowParams* ParamsOf(HWND window) {
 }
 
 void OnCreate(HWND window) {
-  auto* params = new TWindowParams{0, std::string(), -1};
+  auto* params = new TWindowParams{0, std::string(), -1, false};
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(params));
   SetWindowPos(window, nullptr, 0, 0, BubbleWidth, BubbleHeight, SWP_NOMOVE | SWP_NOZORDER);
   SendMessageA(window, UM_SHOWSTEP, 0, 0);
@@ -72,9 +80,10 @@ void OnGrowthTick(HWND window) {
   }
 }
 
-void OnSetText(HWND window, const char* text) {
+void OnSetText(HWND window, const char* text, bool red) {
   TWindowParams* params = ParamsOf(window);
   params->Text = text != nullptr ? text : "";
+  params->TextRed = red;
   SendMessageA(window, UM_SHOWSTEP, static_cast<WPARAM>(params->Step), 0);
 }
 
@@ -83,7 +92,7 @@ LRESULT OnNextText(HWND window) {
   params->TextIndex += 1;
   if (params->TextIndex > MessageTextCount - 1) params->TextIndex = 0;
   const char* text = MessageTexts[params->TextIndex];
-  SendMessageA(window, UM_SETTEXT, reinterpret_cast<WPARAM>(text), 0);
+  SendMessageA(window, UM_SETTEXT, reinterpret_cast<WPARAM>(text), MessageTextRed[params->TextIndex] ? 1 : 0);
   return text[0] == '@' ? 1 : 0;
 }
 
@@ -114,7 +123,7 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       if (wParam == kTimerGrowth) OnGrowthTick(window);
       return 0;
     case UM_SHOWSTEP:
-      RenderBubble(static_cast<int>(wParam), ParamsOf(window)->Text.c_str());
+      RenderBubble(static_cast<int>(wParam), ParamsOf(window)->Text.c_str(), ParamsOf(window)->TextRed);
       PresentLayered(window, ImageBubbleCanvas, BubbleWidth, BubbleHeight, 255);
       return 0;
     case UM_GROW:
@@ -122,7 +131,7 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       SetTimer(window, kTimerGrowth, kFirstStepMs, nullptr);
       return 0;
     case UM_SETTEXT:
-      OnSetText(window, reinterpret_cast<const char*>(wParam));
+      OnSetText(window, reinterpret_cast<const char*>(wParam), lParam != 0);
       return 0;
     case UM_NEXTTEXT:
       return OnNextText(window);

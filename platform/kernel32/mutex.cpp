@@ -3,14 +3,26 @@
 // A named mutex is a listening UNIX socket in the abstract namespace, so it
 // needs no file and no writable directory: the kernel drops the name when
 // the holding process ends, however it ends. The name carries the user's
-// uid and the session's runtime directory (its name only, whatever state it
-// is in), so two users, or two sessions with runtime directories of their
-// own, never meet. Anyone may bind any abstract name, so a name that is
-// taken is asked who holds it (SO_PEERCRED): a holder of another uid is a
-// squatter, and the next name derived from ours is tried instead. A second
-// creator of our own, in this process or another, gets ERROR_ALREADY_EXISTS
-// with a handle, as on Windows.
+// uid and the session (private_dir.h: the runtime directory's name in one
+// spelling, whatever state it is in), so two users, or two sessions with
+// runtime directories of their own, never meet. Anyone may bind any
+// abstract name, so a name that is taken is asked who holds it
+// (SO_PEERCRED): a holder of another uid is a squatter, and the next name
+// derived from ours is tried instead. A second creator of our own, in this
+// process or another, gets ERROR_ALREADY_EXISTS with a handle, as on
+// Windows.
+//
+// Abstract names belong to a network namespace, and a sandbox may give a
+// copy one of its own. So where the private directory is there, the
+// decision is also made under its session lock (session_lock.h), and the
+// holder marks its name there: a copy in another network namespace finds
+// the mark and is the second creator. Under that lock every holder of ours
+// listens before the next creator looks, so a name that refuses
+// connections is a squatter's at once; without it, a holder of ours may sit
+// between its bind and its listen, and a refusing name is given a short
+// while, shared by all names of one creation.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -18,23 +30,30 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "kernel32/kernel_objects.h"
 #include "kernel32/mutex_names.h"
+#include "kernel32/private_dir.h"
+#include "kernel32/session_lock.h"
 #include "win32.h"
 
 namespace {
 
 struct NamedMutex : belvo::kernel::KernelObject {
-  int fd = -1;  // the listening socket while we hold the name; -1 when another holder has it
+  int fd = -1;    // the listening socket while we hold the name; -1 when another holder has it
+  int mark = -1;  // keeps the name's mark in the session lock while we hold it
+  int stop = -1;  // closing it ends the answering thread
+  std::thread answering;
   ~NamedMutex() override {
-    if (fd < 0) return;
-    shutdown(fd, SHUT_RDWR);  // ends the answering thread's accept; it closes its own descriptor
-    close(fd);
+    if (mark >= 0) close(mark);
+    if (answering.joinable()) {
+      close(stop);
+      answering.join();  // the name is free once the listener is closed, not later
+    }
+    if (fd >= 0) close(fd);
   }
 };
 
@@ -56,11 +75,16 @@ sockaddr_un AddressFor(const std::string& name, int attempt, socklen_t& length) 
 
 enum class Holder { kOurs, kForeign, kNone };
 
-// Who listens at a name that bind found taken. A holder of ours may sit
-// between its bind and its listen for a moment; a name that refuses
-// connections for longer is held by something that is not a mutex of ours.
-Holder WhoHolds(const sockaddr_un& address, socklen_t length) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+// How long a name that refuses connections may be a holder of ours between
+// its bind and its listen: no time under the session lock, a short while
+// without it.
+constexpr std::chrono::milliseconds kSettled{0};
+constexpr std::chrono::milliseconds kUnsettledWait{50};
+
+// Who listens at a name that bind found taken. A name that refuses
+// connections past `deadline` is held by something that is not a mutex of
+// ours.
+Holder WhoHolds(const sockaddr_un& address, socklen_t length, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     // Never blocks: a squatter that takes no connections must not hold up the start.
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -85,21 +109,25 @@ Holder WhoHolds(const sockaddr_un& address, socklen_t length) {
 }
 
 // Every copy that asks is accepted and let go at once, so the queue of a
-// held name never fills and each asker learns who holds it.
-void AnswerAskers(int listener) {
-  int own = fcntl(listener, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return;
-  std::thread([own] {
+// held name never fills and each asker learns who holds it; until the
+// mutex closes its end of the stop pipe.
+void AnswerAskers(NamedMutex& mutex) {
+  int stop[2];
+  if (pipe2(stop, O_CLOEXEC) != 0) return;
+  mutex.stop = stop[1];
+  mutex.answering = std::thread([listener = mutex.fd, stopped = stop[0]] {
+    pollfd watched[2] = {{listener, POLLIN, 0}, {stopped, POLLIN, 0}};
     for (;;) {
-      int asker = accept4(own, nullptr, nullptr, SOCK_CLOEXEC);
-      if (asker >= 0) {
-        close(asker);
-      } else if (errno != EINTR && errno != ECONNABORTED) {
-        break;  // the mutex was closed (shut down)
+      if (poll(watched, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
       }
+      if (watched[1].revents != 0 || (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+      int asker = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);  // the listener never blocks
+      if (asker >= 0) close(asker);
     }
-    close(own);
-  }).detach();
+    close(stopped);
+  });
 }
 
 void TellSquatted(const std::string& name) {
@@ -114,19 +142,17 @@ void TellSquatted(const std::string& name) {
 namespace belvo::kernel {
 
 std::string MutexSocketName(const std::string& mutex_name, int attempt) {
-  std::string session = "/tmp";
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] != '\0') {
-      session = value;
-      break;
-    }
-  }
   char text[96];
   std::snprintf(text, sizeof text, "belvo-mutex/%u/%016llx/%016llx/%d", static_cast<unsigned>(geteuid()),
-                static_cast<unsigned long long>(Hash(session)), static_cast<unsigned long long>(Hash(mutex_name)),
+                static_cast<unsigned long long>(Hash(SessionName())), static_cast<unsigned long long>(Hash(mutex_name)),
                 attempt);
   return text;
+}
+
+off_t MutexMarkByte(const std::string& mutex_name) {
+  // The uid stays out: the directory is the user's, and a namespace of its
+  // own may show the user under another uid.
+  return static_cast<off_t>(Hash(SessionName() + '\0' + mutex_name) >> 2);
 }
 
 }  // namespace belvo::kernel
@@ -137,22 +163,30 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) 
     SetLastError(ERROR_SUCCESS);
     return belvo::kernel::AddObject(std::move(mutex));
   }
+  belvo::kernel::SessionLock session;
+  off_t mark = belvo::kernel::MutexMarkByte(name);
+  if (session.Taken(mark)) {  // held in this session, maybe from another network namespace
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return belvo::kernel::AddObject(std::move(mutex));
+  }
+  auto deadline = std::chrono::steady_clock::now() + (session.held() ? kSettled : kUnsettledWait);
   int vanished = 0;  // holders that ended while we looked
   for (int attempt = 0; attempt < belvo::kernel::kMutexDerivedNames && vanished < 100;) {
     socklen_t length = 0;
     sockaddr_un address = AddressFor(name, attempt, length);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) break;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, SOMAXCONN) == 0) {
-      AnswerAskers(fd);
       mutex->fd = fd;
+      AnswerAskers(*mutex);
+      mutex->mark = session.Take(mark);
       SetLastError(ERROR_SUCCESS);
       return belvo::kernel::AddObject(std::move(mutex));
     }
     int error = errno;
     close(fd);
     if (error != EADDRINUSE) break;
-    Holder holder = WhoHolds(address, length);
+    Holder holder = WhoHolds(address, length, deadline);
     if (holder == Holder::kOurs) {
       SetLastError(ERROR_ALREADY_EXISTS);
       return belvo::kernel::AddObject(std::move(mutex));

@@ -1,8 +1,10 @@
 // Where a named mutex lives: an abstract UNIX socket name made of the uid,
-// the session (the runtime directory's name, else the temporary
-// directory's) and the mutex's name, with the number of the derived name
-// tried when another user holds the ones before.
+// the session (private_dir.h) and the mutex's name, with the number of the
+// derived name tried when another user holds the ones before; and the byte
+// of the session lock (session_lock.h) that marks it held.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -12,5 +14,9 @@ inline constexpr int kMutexDerivedNames = 8;  // squatters on all of them leave 
 
 // The name without its leading zero byte.
 std::string MutexSocketName(const std::string& mutex_name, int attempt);
+
+// The byte of the session lock that a holder of the mutex holds, the same
+// from every namespace of the session.
+off_t MutexMarkByte(const std::string& mutex_name);
 
 }  // namespace belvo::kernel

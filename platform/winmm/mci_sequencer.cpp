@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,9 @@ struct Device {
   int64_t start_ms = 0;
   int64_t end_ms = 0;
   std::optional<PendingNotify> pending;
+  // The moment the device's latest success notification was posted (-1:
+  // none yet), written on the card's thread as it is posted.
+  std::shared_ptr<std::atomic<int64_t>> notified_ms = std::make_shared<std::atomic<int64_t>>(-1);
 };
 
 struct Devices {
@@ -210,14 +214,25 @@ MCIERROR PlaySequencer(MCIDEVICEID id, DWORD_PTR flags, const MCI_PLAY_PARMS* pa
   }
   if (flags & MCI_NOTIFY) {
     HWND window = reinterpret_cast<HWND>(parameters->dwCallback);
-    auto trace = [window, id] { TraceNotify(window, MCI_NOTIFY_SUCCESSFUL, id); };
+    auto posted = [window, id, notified = device.notified_ms] {
+      notified->store(CurrentDisplay().NowMs());
+      TraceNotify(window, MCI_NOTIFY_SUCCESSFUL, id);
+    };
     // The notification's rule (mci_sequencer.h): the heard end on a sound
-    // device, the tempo map's end on the display's clock for the tape.
-    user32::DelayedPostId post =
-        heard_end ? user32::PostMessageWhen([heard_end] { return heard_end->at_ms.load(); }, window, MM_MCINOTIFY,
-                                            MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id), trace)
-                  : user32::PostMessageAt(device.end_ms, window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL,
-                                          static_cast<LPARAM>(id), trace);
+    // device, the tempo map's end on the display's clock for the tape; never
+    // at the moment of the device's previous success (a tune of a few
+    // microseconds would otherwise hold the clock at that moment for ever).
+    const int64_t notified = device.notified_ms->load();
+    const int64_t earliest = notified >= now ? notified + 1 : now;
+    user32::DelayedPostId post = heard_end
+                                     ? user32::PostMessageWhen(
+                                           [heard_end, earliest] {
+                                             const int64_t at = heard_end->at_ms.load();
+                                             return at < 0 ? at : std::max(at, earliest);
+                                           },
+                                           window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id), posted)
+                                     : user32::PostMessageAt(std::max(device.end_ms, earliest), window, MM_MCINOTIFY,
+                                                             MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id), posted);
     device.pending = PendingNotify{window, post};
   }
   return 0;

@@ -19,9 +19,13 @@
 // heard. On a sound device that is once the output has played the play's
 // last frame and it has been heard (the output tells when: audio/output.h,
 // PlayWithEnd); on the headless display's tape it is the play's start plus
-// the tempo map's length of the play, on the display's clock. A new play
-// supersedes a pending notification and a close aborts it; either is told to
-// its window at once (MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_ABORTED).
+// the tempo map's length of the play, on the display's clock. A device posts
+// at most one success at one moment: a play that ends as it begins, started
+// at the moment of the device's previous success, is told one millisecond
+// after it, so a window that plays again on every success lets the clock
+// move. A new play supersedes a pending notification and a close aborts it;
+// either is told to its window at once (MCI_NOTIFY_SUPERSEDED,
+// MCI_NOTIFY_ABORTED).
 //
 // The plays of every device sound in the mixer slot "midi", as devices would
 // share one MIDI output: the latest play is the one heard.

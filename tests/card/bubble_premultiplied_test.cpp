@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ResourceImages.h"
@@ -32,10 +33,11 @@ TEST_P(BubblePremultiplied, NoColourExceedsItsAlphaForAnyText) {
   belvo::DisplayInUse in_use(display);
   static bool loaded = (LoadImages(), true);
   ASSERT_TRUE(loaded);
-  std::vector<std::string> texts(MessageTexts, MessageTexts + MessageTextCount);
-  texts.push_back(FarewellText);
+  std::vector<std::pair<std::string, bool>> texts;
+  for (int i = 0; i < MessageTextCount; ++i) texts.push_back({MessageTexts[i], MessageTextRed[i]});
+  texts.push_back({FarewellText, FarewellTextRed});
   for (size_t i = 0; i < texts.size(); ++i) {
-    RenderBubble(5, texts[i].c_str());
+    RenderBubble(5, texts[i].first.c_str(), texts[i].second);
     EXPECT_EQ(Overflowing(), 0) << "text " << i << " at " << GetParam() << " dpi";
   }
 }

@@ -28,8 +28,8 @@ Canvas Copy(HBITMAP bitmap) {
   return c;
 }
 
-Canvas Render(int step, const std::string& text) {
-  RenderBubble(step, text.c_str());
+Canvas Render(int step, const std::string& text, bool red = false) {
+  RenderBubble(step, text.c_str(), red);
   return Copy(ImageBubbleCanvas);
 }
 
@@ -60,7 +60,6 @@ size_t CountInk(const Canvas& c, BYTE red, BYTE green, BYTE blue) {
 
 constexpr auto kPlain = ToCp1251(u8"@Еще разок? :)");
 constexpr auto kLove = ToCp1251(u8"«конечно же, любовь! ...»");
-constexpr auto kCapitalLove = ToCp1251(u8"Любовь");
 constexpr auto kTall = ToCp1251(u8"раз\rдва\rтри\rчетыре\rпять\rшесть\rсемь\rвосемь\rдевять\rдесять");
 
 class BubbleRender : public ::testing::Test {
@@ -103,15 +102,17 @@ TEST_F(BubbleRender, FullStepWithoutTextIsTheBubbleItself) {
 TEST_F(BubbleRender, TextIsDrawnInItsColourAndKeepsTheBubblesAlpha) {
   struct Case {
     const char* text;
+    bool marked_red;
     BYTE red, green, blue;
   };
   const Case cases[] = {
-      {kPlain.bytes, 23, 35, 151},
-      {kLove.bytes, 174, 0, 0},
-      {kCapitalLove.bytes, 23, 35, 151},  // only the small letters count
+      {kPlain.bytes, false, 23, 35, 151},
+      {kLove.bytes, true, 174, 0, 0},
+      {kLove.bytes, false, 23, 35, 151},  // the letters of love alone colour nothing
+      {kPlain.bytes, true, 174, 0, 0},
   };
   for (const Case& t : cases) {
-    Canvas c = Render(5, t.text);
+    Canvas c = Render(5, t.text, t.marked_red);
     EXPECT_GT(CountInk(c, t.red, t.green, t.blue), 60u) << t.text;
     EXPECT_EQ(CountInk(c, t.blue, t.green, t.red), 0u) << t.text << ": ink of the other colour";
     for (size_t i = 3; i < c.pixels.size(); i += 4)
@@ -136,10 +137,10 @@ TEST_F(BubbleRender, OnlyTheFirstMarkIsDroppedAndTheCallersTextIsKept) {
 }
 
 TEST_F(BubbleRender, RendersAreRepeatableAndForgetTheLastOne) {
-  Canvas first = Render(5, kLove.bytes);
+  Canvas first = Render(5, kLove.bytes, true);
   Render(5, kTall.bytes);
   Render(3, "");
-  EXPECT_EQ(Render(5, kLove.bytes).pixels, first.pixels);
+  EXPECT_EQ(Render(5, kLove.bytes, true).pixels, first.pixels);
 }
 
 TEST_F(BubbleRender, TextBlockIsCentredAndATallOneIsCutAtTheMovedRectangle) {

@@ -3,14 +3,18 @@
 // the close and the deleted file when the card goes; and the card without
 // sound, and a run that records its mix.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <stdlib.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WindowMessage.h"
@@ -298,6 +302,65 @@ TEST(MelodyRoad, TheTakesSoundAsTheLiveSynthesizer) {
   EXPECT_NEAR(std::sqrt(power_a / power_b), 1.0, 0.1) << "as loud in the live play";
   std::printf("live play %lld to %lld ms: %zu of the mix's %zu samples differ there\n",
               static_cast<long long>(allowed[0].from_ms), static_cast<long long>(allowed[0].to_ms), inside, a.size());
+}
+
+// A pipe where a SoundFont is looked for (the tune live, BELVO_TUNE_LIVE=1)
+// is no SoundFont: the card does not wait on it, says what BELVO_SOUNDFONT
+// names, or passes over the pipe to the next place, and a termination
+// signal still ends it.
+TEST(MelodyRoad, ASoundFontThatIsAPipeIsNotWaitedOn) {
+  struct Case {
+    const char* what;
+    bool chosen;          // BELVO_SOUNDFONT names the pipe; else the user's data holds it as FluidR3_GM
+    const char* line;     // the one line; nullptr: nothing said
+    int64_t open_result;  // of the tune's open
+  };
+  const Case cases[] = {
+      {"BELVO_SOUNDFONT names a pipe", true, "BELVO_SOUNDFONT names ", MCIERR_SEQ_NOMIDIPRESENT},
+      {"a pipe in the user's data", false, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string runtime = dir.File("runtime");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(dir.File("data/sounds/sf2"));
+    const std::string pipe = c.chosen ? dir.File("pipe.sf2") : dir.File("data/sounds/sf2/FluidR3_GM.sf2");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << c.what;
+    if (c.chosen) setenv("BELVO_SOUNDFONT", pipe.c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    setenv("BELVO_TUNE_LIVE", "1", 1);
+    SimProcess card(dir, runtime, {"--realtime", "--until", "60000", "--audio", dir.File("mix.wav")});
+    unsetenv("BELVO_TUNE_LIVE");
+    unsetenv("BELVO_SOUNDFONT");
+    unsetenv("XDG_DATA_HOME");
+    auto opened = [&] {
+      for (const TraceEvent& e : card.TraceSoFar())
+        if (e.ev() == "mci" && e.Str("cmd") == "open") return true;
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!opened() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!opened()) {
+      card.Kill();
+      ADD_FAILURE() << c.what << ": the tune's open never returned";
+      continue;
+    }
+    card.Signal(SIGTERM);
+    SimResult run = card.Wait();
+    EXPECT_EQ(run.exit_status, 0) << c.what << ": " << run.error_output;
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << c.what << ": the tune's file stays";
+    int open = IndexOf(run.trace, [](const TraceEvent& e) { return IsMci(e, "open"); });
+    ASSERT_GE(open, 0) << c.what;
+    EXPECT_EQ(run.trace[open].Int("result"), c.open_result) << c.what;
+    if (c.line == nullptr) {
+      EXPECT_EQ(run.error_output, "") << c.what;
+    } else {
+      EXPECT_EQ(run.error_output,
+                "belvo3-sim: " + std::string(c.line) + pipe + ", which is not a SoundFont; the tune is silent\n")
+          << c.what;
+    }
+  }
 }
 
 TEST(MelodyRoad, AudioOptionsAreCheckedBeforeTheRun) {

@@ -36,8 +36,10 @@ TEST(MessageTexts, LengthsMarksAndJoinsAreThoseOfTheTable) {
     EXPECT_EQ(Count(text, '\n'), 0) << "text " << i;
     EXPECT_EQ(text[0] == '@', table[i].marked) << "text " << i;
     EXPECT_EQ(text.find("\xEB\xFE\xE1") != std::string::npos, table[i].love) << "text " << i;
+    EXPECT_EQ(MessageTextRed[i], table[i].love) << "text " << i << ": the love texts, and only they, are red";
   }
   EXPECT_EQ(std::string(FarewellText), "\xCF\xEE\xEA\xE0\xF8\xEA\xE0, \xCD\xE8\xF0\xF7\xE8\xEA :)");
+  EXPECT_FALSE(FarewellTextRed);
 }
 
 TEST(MessageTexts, NoBreakSpacesJoinTheWordsOfTheTable) {

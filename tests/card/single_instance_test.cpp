@@ -1,5 +1,7 @@
-// One card at a time, per user: a second start ends at once without a trace,
-// and a card that ended, even killed, never blocks the next one.
+// One card at a time, per user and session: a second start ends at once
+// without a trace, whatever spelling of the runtime directory or network
+// namespace it has, and a card that ended, even killed, never blocks the
+// next one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,6 +36,13 @@ class SingleInstance : public ::testing::Test {
     return false;
   }
 
+  static void ExpectEndsAsASecondStart(const SimResult& result) {
+    EXPECT_EQ(result.exit_status, 0) << result.error_output;
+    ASSERT_EQ(result.trace.size(), 1u) << result.error_output;
+    EXPECT_EQ(result.trace[0].ev(), "exit");
+    EXPECT_EQ(result.trace[0].Int("code"), 0);
+  }
+
   static void ExpectRunsNormally(const SimResult& result) {
     EXPECT_EQ(result.exit_status, 0) << result.error_output;
     EXPECT_EQ(Select(result.trace, "create", "hwnd", 1).size(), 1u);
@@ -54,9 +63,7 @@ TEST_F(SingleInstance, SecondStartEndsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(copy.exit_status, 0) << copy.error_output;
   EXPECT_TRUE(Select(copy.trace, "create").empty());
   EXPECT_TRUE(Select(copy.trace, "present").empty());
-  ASSERT_EQ(copy.trace.size(), 1u);
-  EXPECT_EQ(copy.trace[0].ev(), "exit");
-  EXPECT_EQ(copy.trace[0].Int("code"), 0);
+  ExpectEndsAsASecondStart(copy);
 
   // The first goes on undisturbed to its end; a start after it runs normally.
   SimResult original = first.Wait();
@@ -64,6 +71,57 @@ TEST_F(SingleInstance, SecondStartEndsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(original.trace.back().ev(), "stop");
   SimProcess third(dir_, runtime_, {"--until", "3000"}, "", "third");
   ExpectRunsNormally(third.Wait());
+}
+
+TEST_F(SingleInstance, EverySpellingOfTheRuntimeDirectoryIsOneSession) {
+  // Copies started at once, each with its own spelling: one card.
+  std::string parent = runtime_.substr(0, runtime_.rfind('/'));
+  const std::string spellings[] = {runtime_,
+                                   runtime_ + "/",
+                                   runtime_ + "//",
+                                   runtime_ + "/.",
+                                   "/" + parent + "/runtime",
+                                   parent + "/./runtime",
+                                   parent + "/../" + parent.substr(parent.rfind('/') + 1) + "/runtime"};
+  std::vector<std::unique_ptr<SimProcess>> copies;
+  for (const std::string& spelling : spellings)
+    copies.push_back(std::make_unique<SimProcess>(dir_, spelling,
+                                                  std::vector<std::string>{"--realtime", "--until", "3000"}, "",
+                                                  "copy" + std::to_string(copies.size())));
+  int cards = 0;
+  for (auto& copy : copies) {
+    SimResult result = copy->Wait();
+    EXPECT_EQ(result.exit_status, 0) << result.error_output;
+    cards += !Select(result.trace, "create").empty();
+  }
+  EXPECT_EQ(cards, 1);
+}
+
+TEST_F(SingleInstance, StartInAnotherNetworkNamespaceIsASecondStart) {
+  // Sandboxed launchers give a program a network namespace of its own, where
+  // the abstract socket names of the first card are not seen.
+  const std::vector<std::string> own_network = {"unshare", "--map-root-user", "--net"};
+  if (std::system("unshare --map-root-user --net true") != 0)
+    GTEST_FAIL() << "unshare (util-linux) cannot make a network namespace here";
+  struct Case {
+    std::vector<std::string> first, second;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{}, own_network, "the second in a namespace of its own"},
+      {own_network, {}, "the first in a namespace of its own"},
+      {own_network, own_network, "each in a namespace of its own"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    std::string tag = std::to_string(round++);
+    SimProcess first(dir_, runtime_, {"--realtime", "--until", "4000"}, "", "first" + tag, c.first);
+    ASSERT_TRUE(WaitForWindow(first)) << c.what;
+    SimProcess second(dir_, runtime_, {"--realtime", "--until", "3000"}, "", "second" + tag, c.second);
+    SCOPED_TRACE(c.what);
+    ExpectEndsAsASecondStart(second.Wait());
+    first.Kill();
+  }
 }
 
 TEST_F(SingleInstance, KilledCardDoesNotBlockTheNextStart) {

@@ -1,12 +1,15 @@
 // The example cards as make card builds them, on the headless display: the
 // English card answers and draws its own texts; the card with a 1200x900
-// photo.png shows that photo cut around its centre and scaled under the mask.
+// photo.png shows that photo cut around its centre and scaled under the mask;
+// the texts marked red in texts.txt are red on the English card as on the
+// default one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "WindowPhoto.h"
 #include "cardmaker/photo_fit.h"
 #include "formats/png.h"
+#include "support/card_geometry.h"
 #include "support/card_script.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
@@ -169,6 +173,52 @@ TEST(OwnCard, TheFifteenthClickShowsTheFolderPhotoCutAroundItsCentreAndScaledUnd
   EXPECT_GT(from_right, 2 * centred);
   // Where the mask is 0 the photo leaves the screen as it was.
   EXPECT_EQ(mask[0], 0);
+}
+
+// Ink in the text rectangle of the grown bubble on the default screen:
+// pixels much redder than they are green and blue, and much bluer than red.
+struct Ink {
+  int red = 0;
+  int blue = 0;
+};
+
+Ink InkOfText(const PicturePixels& shot) {
+  constexpr Box kBubble = GrownBubble(1920, 1040);
+  Ink ink;
+  if (shot.width < kBubble.x + kBubble.width || shot.height < kBubble.y + kBubble.height) return ink;
+  for (int y = kBubble.y + 30; y < kBubble.y + 190; ++y)
+    for (int x = kBubble.x + 34; x < kBubble.x + 312; ++x) {
+      const uint8_t* p = shot.At(x, y);  // blue, green, red
+      ink.red += p[2] > p[1] + 60 && p[2] > p[0] + 60;
+      ink.blue += p[0] > p[2] + 60;
+    }
+  return ink;
+}
+
+TEST(OwnCard, TheTextsMarkedRedAndOnlyTheyAreRed) {
+  // Each text is shot once its photo, if any, has faded; then the farewell.
+  constexpr int kFirst = 3000, kEvery = 1500, kShotAfter = 1400;
+  constexpr int kFarewellAt = kFirst + 16 * kEvery;
+  const std::set<int> marked = {6, 11};  // the love texts of both cards
+  for (const auto& [name, sim] : {std::pair{"english", CARDS "/english/belvo3-sim"}, std::pair{"default", BELVO_SIM}}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir("belvo-own-card");
+    std::string script;
+    for (int i = 0; i <= 16; ++i) {
+      const int at = kFirst + i * kEvery;
+      script += Clicks(1, at, 0, i < 16 ? "lclick" : "rclick");
+      script += std::to_string(at + kShotAfter) + " shot " + dir.File("text" + std::to_string(i) + ".png") + "\n";
+    }
+    SimRun run = RunCardSim(sim, dir, script, kFarewellAt + kShotAfter + 100);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (int i = 0; i <= 16; ++i) {
+      const Ink ink = InkOfText(ReadShot(dir.File("text" + std::to_string(i) + ".png")));
+      const bool red = marked.count(i) > 0;
+      EXPECT_GT(red ? ink.red : ink.blue, 100) << (i < 16 ? "text " + std::to_string(i) : "the farewell");
+      EXPECT_EQ(red ? ink.blue : ink.red, 0)
+          << (i < 16 ? "text " + std::to_string(i) : "the farewell") << ": ink of the other colour";
+    }
+  }
 }
 
 }  // namespace

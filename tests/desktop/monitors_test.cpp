@@ -1,7 +1,10 @@
 // Two monitors side by side (RandR monitors on one Xvfb screen): the card
 // lives on the primary one, as on Windows, where the primary monitor's
 // corner is (0, 0) and the screen and work area the card reads are its own.
-// It follows when another monitor is made primary.
+// It follows when another monitor is made primary. A monitor too small for
+// the heart is never the card's.
+#include <signal.h>
+
 #include "desktop/desktop_fixture.h"
 
 namespace belvo::desktop {
@@ -50,6 +53,42 @@ TEST_F(Monitors, TheHeartRestsCentredOnThePrimaryMonitorsBottomEdge) {
   EXPECT_TRUE(WaitUntil([&] { return GeometryOf(*heart).x == centred; }, 2s)) << "now at " << GeometryOf(*heart).x;
   EXPECT_EQ(GeometryOf(*heart).y, 1000 - kHeartHeight);
   EXPECT_TRUE(card->Running());
+}
+
+TEST_F(Monitors, AMonitorTooSmallForTheHeartIsNeverTheCards) {
+  xrandr_ = Tool("xrandr", "x11-xserver-utils");
+  ASSERT_FALSE(xrandr_.empty());
+  // "tiny" is 1x1 at the origin. "big" is the right half and takes the
+  // screen's output, whose own monitor (the whole screen) then goes.
+  struct Case {
+    const char* what;
+    bool tiny_primary;
+    bool big;
+    int left, width;  // the monitor the heart rests centred on, 1024 high
+  };
+  const Case cases[] = {
+      {"no primary, a tiny monitor at the origin: the screen's own monitor", false, false, 0, 2560},
+      {"no primary, tiny and big: the big one", false, true, 1280, 1280},
+      {"the primary tiny: the largest", true, true, 1280, 1280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolResult tiny = Run({xrandr_, "--setmonitor", c.tiny_primary ? "*tiny" : "tiny", "1/1x1/1+0+0", "none"});
+    ASSERT_EQ(tiny.status, 0) << tiny.errors;
+    if (c.big) {
+      ToolResult big = Run({xrandr_, "--setmonitor", "big", "1280/338x1024/270+1280+0", "screen"});
+      ASSERT_EQ(big.status, 0) << big.errors;
+    }
+    auto card = StartCard();
+    std::optional<Window> heart = WaitForWindow("BelvoWindow");
+    ASSERT_TRUE(heart) << CardErrors();
+    EXPECT_EQ(GeometryOf(*heart).x, c.left + (c.width - kHeartWidth) / 2);
+    EXPECT_TRUE(WaitForTop(*heart, 1024 - kHeartHeight, 5s)) << "now at " << GeometryOf(*heart).y;
+    card->Signal(SIGTERM);
+    ASSERT_TRUE(card->WaitFor(5s)) << "the card still runs";
+    ASSERT_NO_FATAL_FAILURE(DeleteMonitor("tiny"));
+    if (c.big) ASSERT_NO_FATAL_FAILURE(DeleteMonitor("big"));
+  }
 }
 
 }  // namespace

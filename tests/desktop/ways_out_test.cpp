@@ -70,6 +70,33 @@ TEST_F(WaysOut, TerminationSignalsCloseTheCardWithStatusZero) {
   }
 }
 
+// A storm of SIGTERM, one every half millisecond from a moment of the card's
+// first second and a half until it is gone: the signals keep arriving while
+// the card closes its windows and ends its threads, and none of them finds
+// anything gone that it still touches.
+TEST_F(WaysOut, StormOfTerminationSignalsEndsTheCardCleanly) {
+  XServer server;
+  ASSERT_TRUE(server.ok()) << server.problem();
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::unique_ptr<Child> card = StartCard(server);
+    RandomMoment();
+    auto give_up = std::chrono::steady_clock::now() + 10s;
+    std::optional<Ending> ending;
+    while (!(ending = card->WaitFor(0ms)) && std::chrono::steady_clock::now() < give_up) {
+      card->Signal(SIGTERM);
+      std::this_thread::sleep_for(500us);
+    }
+    ASSERT_TRUE(ending) << "the card still runs after 10 s of signals\n" << ReadFile(errors_);
+    EXPECT_FALSE(ending->signalled) << "ended by signal " << ending->status - 128 << "\n" << ReadFile(errors_);
+    EXPECT_EQ(ending->status, 0) << ReadFile(errors_);
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_))
+      left += entry.path().filename().string() + " ";
+    EXPECT_EQ(left, "") << "files left in the card's private directory";
+  }
+}
+
 TEST_F(WaysOut, ServerGoingAwayClosesTheCardWithOneLineAndStatusOne) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

@@ -318,7 +318,16 @@ TEST_F(SdlOutputTest, ADeviceThatOpensLaterIsPickedUp) {
   unsetenv("SDL_DISKAUDIOFILE");
   const std::string raw = belvo::testing::ReadFile(dir.File("later/out.raw"));
   ASSERT_GE(raw.size(), 4u * 4410);
-  EXPECT_EQ(static_cast<uint8_t>(raw[1]), 0x40) << "the voice from its first frame: 0.5 is 0x4000";
+  // SDL writes silence for a device that is open but not yet unpaused, a
+  // whole buffer (2048 frames) at a time; the voice follows, all of it.
+  const size_t voice_start = raw.find_first_not_of('\0') / 4 * 4;
+  ASSERT_LT(voice_start, raw.size()) << "nothing of the voice reached the device";
+  EXPECT_EQ(voice_start % (4 * 2048), 0u) << "silence before the voice that is not whole paused buffers";
+  EXPECT_EQ(static_cast<uint8_t>(raw[voice_start + 1]), 0x40) << "the voice from its first frame: 0.5 is 0x4000";
+  size_t voice_frames = 0;
+  for (size_t at = voice_start; at + 4 <= raw.size() && raw.compare(at, 4, raw, voice_start, 4) == 0; at += 4)
+    ++voice_frames;
+  EXPECT_EQ(voice_frames, 4410u) << "every frame of the voice, none lost while the device was missing";
 }
 
 // The end of a play is told with its frame on the tape; a play that follows

@@ -1,5 +1,6 @@
 // Kernel services: arithmetic, resources, temporary names, files, mutexes.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -124,6 +125,16 @@ TEST_F(PrivateDirTest, SecondCreatorOfANamedMutexIsTold) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "a mutex needs no file";
   EXPECT_TRUE(CloseHandle(second));
   EXPECT_TRUE(CloseHandle(first));
+  // The abstract name is let go with the handle, not some time later.
+  std::string text = belvo::kernel::MutexSocketName("belvo_test_mutex", 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, text.data(), text.size());
+  int probe = socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size())),
+            0);
+  close(probe);
   CreateMutexA(nullptr, TRUE, "belvo_test_mutex");
   EXPECT_EQ(GetLastError(), 0u) << "closed by its only holder, the mutex is free again";
 }
@@ -145,6 +156,61 @@ TEST_F(PrivateDirTest, NamedMutexHoldsWhateverStateTheRuntimeDirectoryIsIn) {
     EXPECT_TRUE(CloseHandle(first));
   }
   std::filesystem::create_directory(dir_);
+}
+
+TEST_F(PrivateDirTest, EverySpellingOfTheRuntimeDirectoryIsOneSession) {
+  HANDLE held = CreateMutexA(nullptr, TRUE, "belvo_spelled");
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(GetLastError(), 0u);
+  std::string parent = dir_.substr(0, dir_.rfind('/'));
+  std::string leaf = dir_.substr(dir_.rfind('/') + 1);
+  std::filesystem::create_directory_symlink(parent, dir_ + "/up");
+  const std::string spellings[] = {
+      dir_ + "/",           dir_ + "//",          dir_ + "/.",          dir_ + "/./", "/" + dir_, parent + "/./" + leaf,
+      parent + "//" + leaf, dir_ + "/../" + leaf, dir_ + "/up/" + leaf,
+  };
+  for (const std::string& spelling : spellings) {
+    setenv("XDG_RUNTIME_DIR", spelling.c_str(), 1);
+    CreateMutexA(nullptr, TRUE, "belvo_spelled");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << spelling;
+    char buffer[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, buffer);
+    EXPECT_EQ(std::string(buffer), dir_ + "/") << spelling;
+  }
+  EXPECT_TRUE(CloseHandle(held));
+}
+
+// GetLastError() after CreateMutexA(name) in a child with a network
+// namespace of its own, where our abstract socket names are not seen.
+int CreateInOwnNetwork(const char* name) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) _exit(250);
+    CreateMutexA(nullptr, TRUE, name);
+    _exit(static_cast<int>(GetLastError() & 0xff));
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(PrivateDirTest, NamedMutexHoldsAcrossNetworkNamespaces) {
+  ASSERT_NE(CreateInOwnNetwork("belvo_unrelated"), 250) << "unshare(CLONE_NEWNET) is refused here";
+  // Held here, with the runtime directory as it should be or read-only.
+  for (bool read_only : {false, true}) {
+    std::string name = read_only ? "belvo_netns_read_only" : "belvo_netns";
+    if (read_only)
+      std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    HANDLE held = CreateMutexA(nullptr, TRUE, name.c_str());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(CreateInOwnNetwork(name.c_str()), ERROR_ALREADY_EXISTS) << name;
+    EXPECT_TRUE(CloseHandle(held));
+    EXPECT_EQ(CreateInOwnNetwork(name.c_str()), ERROR_SUCCESS) << name << ": closed, the name is free everywhere";
+    CreateMutexA(nullptr, TRUE, name.c_str());
+    EXPECT_EQ(GetLastError(), 0u) << name << ": the child's hold ended with it";
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "the marks need no file";
 }
 
 // Another user who binds our mutex's names first: one child of another uid
@@ -215,6 +281,17 @@ TEST_F(PrivateDirTest, NamesHeldByAnotherUserDoNotStopOurMutex) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("taken by another user"), std::string::npos) << said;
+  // Bound without listening on every name: the same answer, and no copy
+  // marks the name, so the next creator is refused the same way.
+  all.clear();
+  for (int i = 0; i < belvo::kernel::kMutexDerivedNames; ++i)
+    all.push_back(belvo::kernel::MutexSocketName("belvo_squatted_all_bound", i));
+  Squatter bound(all, false);
+  ASSERT_TRUE(bound.ok());
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "belvo_squatted_all_bound"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
 }
 
 TEST_F(PrivateDirTest, FileWritesAndDeletionsAreTraced) {

@@ -251,6 +251,53 @@ TEST_F(MciTest, RefusedPlaysLeaveThePendingOneAlone) {
             (std::vector<Notice>{{0, MCI_NOTIFY_SUPERSEDED, LPARAM(id)}, {0, MCI_NOTIFY_SUCCESSFUL, LPARAM(id)}}));
 }
 
+// A window that plays again on every success, as the card does, with a tune
+// whose plays end as they begin (a quarter note of one microsecond): the
+// clock still moves, one success a millisecond at most, while a tune of
+// ordinary length keeps its ends where the tempo map puts them.
+TEST_F(MciTest, PlaysThatEndAsTheyBeginLetTheClockMove) {
+  struct Case {
+    const char* what;
+    uint32_t tempo;  // microseconds a quarter
+    int64_t until;
+    size_t successes;
+    int64_t first, second;  // the first two ends
+  };
+  const Case cases[] = {
+      {"1 us a quarter: 126 sixteenths last 31.5 us", 1, 10000, 10000, 0, 1},
+      {"the card's tempo", 720409, 40000, 2, 13868, 13868 + 22693},
+  };
+  for (const Case& c : cases) {
+    notices.clear();
+    WriteBytes(tune_path_, LoopTune(1536, c.tempo, 128));
+    const int64_t start = display_->NowMs();
+    MCIDEVICEID id = OpenTune();
+    ASSERT_EQ(Play(id, 50, 127), 0u) << c.what;
+    belvo::user32::PostMessageAt(start + c.until, window_, kRunUntil, 0, 0);
+    MSG msg;
+    // Bounded, so that a clock held at one moment fails the test instead of hanging it.
+    while (notices.size() <= 2 * c.successes && GetMessageA(&msg, nullptr, 0, 0) > 0 && msg.message != kRunUntil) {
+      DispatchMessageA(&msg);
+      if (msg.message == MM_MCINOTIFY && msg.wParam == MCI_NOTIFY_SUCCESSFUL) {
+        ASSERT_EQ(Play(id, 1, 127), 0u);
+      }
+    }
+    EXPECT_EQ(display_->NowMs(), start + c.until) << c.what << ": the clock got there";
+    EXPECT_EQ(notices.size(), c.successes) << c.what;
+    for (size_t i = 1; i < notices.size(); ++i) {
+      ASSERT_EQ(notices[i].code, WPARAM{MCI_NOTIFY_SUCCESSFUL}) << c.what;
+      ASSERT_GT(notices[i].t, notices[i - 1].t) << c.what << ": two successes at one moment";
+    }
+    ASSERT_GE(notices.size(), 1u) << c.what;
+    EXPECT_EQ(notices[0].t - start, c.first) << c.what;
+    if (notices.size() > 1) {
+      EXPECT_EQ(notices[1].t - start, c.second) << c.what;
+    }
+    EXPECT_EQ(Close(id), 0u);
+    RunUntil(display_->NowMs() + 1);
+  }
+}
+
 TEST_F(MciTest, OpenFailsWithoutATuneAnInstrumentOrASoundOutput) {
   const std::string not_midi = tune_path_ + ".wav";
   const std::string empty = tune_path_ + ".empty";

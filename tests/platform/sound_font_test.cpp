@@ -3,6 +3,7 @@
 // said when there is none or FluidSynth refuses it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -52,7 +53,7 @@ class Environment {
 TEST(SoundFontSearch, FindsTheFirstNameInAnyPlace) {
   struct Case {
     const char* what;
-    std::vector<std::string> files;  // under the scratch directory; "!" first: not a SoundFont
+    std::vector<std::string> files;  // under the scratch directory; "!" first: not a SoundFont, "|": a pipe
     std::string expected;            // "": none found
   };
   const Case cases[] = {
@@ -68,6 +69,9 @@ TEST(SoundFontSearch, FindsTheFirstNameInAnyPlace) {
       {"a file of the name that is no SoundFont",
        {"!debian/FluidR3_GM.sf2", "fedora/TimGM6mb.sf2"},
        "fedora/TimGM6mb.sf2"},
+      {"a pipe of the name is passed over without waiting on it",
+       {"|home/soundfonts/FluidR3_GM.sf2", "fedora/TimGM6mb.sf2"},
+       "fedora/TimGM6mb.sf2"},
       {"other names are not ours", {"debian/Piano.sf2", "debian/timgm6mb.sf2"}, ""},
   };
   for (const Case& c : cases) {
@@ -78,6 +82,10 @@ TEST(SoundFontSearch, FindsTheFirstNameInAnyPlace) {
       std::filesystem::create_directories(dir.File(place));
     }
     for (std::string file : c.files) {
+      if (file.front() == '|') {
+        ASSERT_EQ(mkfifo(dir.File(file.substr(1)).c_str(), 0600), 0) << c.what;
+        continue;
+      }
       bool real = file.front() != '!';
       if (!real) file.erase(0, 1);
       belvo::testing::WriteFile(dir.File(file), real ? kSoundFontHead : "RIFF\x10\0\0\0WAVEfmt ");
@@ -97,6 +105,12 @@ TEST(SoundFontSearch, TheChosenFileIsTheOnlyOneTried) {
   places.chosen = dir.File("gone.sf2");
   EXPECT_EQ(FindSoundFont(places).found, std::nullopt);
   EXPECT_EQ(FindSoundFont(places).looked_in, std::vector<std::string>{dir.File("gone.sf2")});
+  // Neither a pipe nor a device is a SoundFont, and looking does not wait on them.
+  ASSERT_EQ(mkfifo(dir.File("pipe.sf2").c_str(), 0600), 0);
+  for (const std::string& odd : {dir.File("pipe.sf2"), std::string("/dev/zero"), dir.path()}) {
+    places.chosen = odd;
+    EXPECT_EQ(FindSoundFont(places).found, std::nullopt) << odd;
+  }
 }
 
 TEST(SoundFontSearch, PlacesFromTheEnvironment) {

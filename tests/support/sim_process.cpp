@@ -18,11 +18,12 @@
 namespace belvo::testing {
 
 SimProcess::SimProcess(const ScratchDir& dir, const std::string& runtime_dir, std::vector<std::string> arguments,
-                       const std::string& script, const std::string& name) {
+                       const std::string& script, const std::string& name, const std::vector<std::string>& launcher) {
   trace_path_ = dir.File(name + ".trace");
   error_path_ = dir.File(name + ".stderr");
   // The test's own --trace, if any, comes later and wins.
-  std::vector<std::string> argv = {BELVO_SIM, "--trace", trace_path_};
+  std::vector<std::string> argv = launcher;
+  argv.insert(argv.end(), {BELVO_SIM, "--trace", trace_path_});
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   if (!script.empty()) {
     std::string script_path = dir.File(name + ".script");
@@ -45,7 +46,7 @@ SimProcess::SimProcess(const ScratchDir& dir, const std::string& runtime_dir, st
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    execv(raw[0], raw.data());
+    execvp(raw[0], raw.data());
     _exit(127);
   }
 }

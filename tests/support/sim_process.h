@@ -23,9 +23,12 @@ class SimProcess {
   // Starts belvo3-sim with `arguments` (plus --trace into `dir`) and, when
   // `script` is not empty, a script file with that text. The runtime
   // directory (mutexes, temporary files) is `runtime_dir`; "" leaves
-  // XDG_RUNTIME_DIR unset.
+  // XDG_RUNTIME_DIR unset. A `launcher` (a command and its arguments, found
+  // on PATH) runs belvo3-sim, for instance in namespaces of its own, and
+  // must exec it in its own place.
   SimProcess(const ScratchDir& dir, const std::string& runtime_dir, std::vector<std::string> arguments,
-             const std::string& script = "", const std::string& name = "sim");
+             const std::string& script = "", const std::string& name = "sim",
+             const std::vector<std::string>& launcher = {});
   ~SimProcess();
 
   // The trace so far (the process may still run).

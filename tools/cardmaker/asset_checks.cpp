@@ -20,6 +20,18 @@ void CheckTune(std::span<const uint8_t> bytes, const std::string& where, Finding
     return;
   }
   if (smf.tempos.empty()) findings.Problem(where, "has no tempo event; the card takes a tune with its tempo");
+  for (const belvo::formats::TempoChange& tempo : smf.tempo_events) {
+    if (tempo.microseconds_per_quarter >= kShortestQuarterMicroseconds &&
+        tempo.microseconds_per_quarter <= kLongestQuarterMicroseconds)
+      continue;
+    findings.Problem(where, "has a tempo of " + std::to_string(tempo.microseconds_per_quarter) +
+                                (tempo.microseconds_per_quarter == 1 ? " microsecond" : " microseconds") +
+                                " a quarter note (track " + std::to_string(tempo.track) + ", tick " +
+                                std::to_string(tempo.tick) + "); the card takes a quarter note of " +
+                                std::to_string(kShortestQuarterMicroseconds) + " to " +
+                                std::to_string(kLongestQuarterMicroseconds) + " microseconds (1/16 s to 16 s)");
+    break;  // one line for the file, naming the first tempo out of bounds
+  }
   const uint64_t sixteenths = smf.end_tick * 4 / smf.division;
   const std::string length = std::to_string(sixteenths) + " sixteenths long (" + std::to_string(smf.end_tick) +
                              " ticks at " + std::to_string(smf.division) + " a quarter)";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cardmaker/asset_checks.h"
+#include "cardmaker/file_limits.h"
 #include "cardmaker/photo_fit.h"
 #include "cardmaker/text_fit.h"
 #include "cardmaker/texts_file.h"
@@ -39,14 +40,6 @@ std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& path) {
   return bytes;
 }
 
-// The most a card file may hold. The texts are seventeen bubbles of a few
-// lines each, a few kilobytes in all; every other file, a photo included,
-// becomes a resource of well under a megabyte (the default card's largest is
-// half of one), so 64 MiB leaves room for any photo a camera writes while
-// refusing what cannot be a card's file before it is held in memory whole.
-constexpr std::uintmax_t kMaxTextsBytes = 64 * 1024;
-constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
-
 std::string Shown(const fs::path& path) { return path.lexically_normal().generic_string(); }
 
 // Whether the folder holds an entry of that name, a broken link included.
@@ -56,9 +49,10 @@ bool Present(const fs::path& path) {
 }
 
 // A card file's bytes, once it is seen to be a regular file of the folder of
-// at most its limit: a device, a pipe (which would block the read), a folder,
-// a link that leads nowhere or out of the folder is refused with a line.
-std::optional<std::vector<uint8_t>> ReadCardFile(const fs::path& file, Findings& findings) {
+// at most `limit` bytes (file_limits.h): a device, a pipe (which would block
+// the read), a folder, a link that leads nowhere or out of the folder is
+// refused with a line.
+std::optional<std::vector<uint8_t>> ReadCardFile(const fs::path& file, std::uintmax_t limit, Findings& findings) {
   const std::string shown = Shown(file);
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(file, ec))) {
@@ -80,7 +74,6 @@ std::optional<std::vector<uint8_t>> ReadCardFile(const fs::path& file, Findings&
         shown, ec ? "cannot be read (" + ec.message() + ")" : "is not a regular file (a folder, a device or a pipe)");
     return std::nullopt;
   }
-  const std::uintmax_t limit = file.filename() == kTexts ? kMaxTextsBytes : kMaxFileBytes;
   const std::uintmax_t size = fs::file_size(file, ec);
   if (ec || size > limit) {
     findings.Problem(shown, ec ? "cannot be read (" + ec.message() + ")"
@@ -108,7 +101,7 @@ std::optional<fs::path> PhotoOf(const fs::path& card) {
 
 void CheckTexts(const fs::path& file, Findings& findings) {
   const std::string shown = Shown(file);
-  auto bytes = ReadCardFile(file, findings);
+  auto bytes = ReadCardFile(file, kMaxTextsBytes, findings);
   if (!bytes) return;
   std::string_view utf8(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);  // a byte-order mark that some editors write
@@ -128,7 +121,7 @@ void CheckTexts(const fs::path& file, Findings& findings) {
 
 void CheckPhoto(const fs::path& file, Findings& findings) {
   const std::string shown = Shown(file);
-  auto bytes = ReadCardFile(file, findings);
+  auto bytes = ReadCardFile(file, kMaxPhotoBytes, findings);
   if (!bytes) return;
   std::string why;
   if (!DecodePhoto(*bytes, file.extension() == ".png", why)) findings.Problem(shown, why);
@@ -159,15 +152,20 @@ Findings CheckCardFolder(const fs::path& card) {
 
   if (Present(card / kTexts)) CheckTexts(card / kTexts, findings);
   if (auto photo = PhotoOf(card)) CheckPhoto(*photo, findings);
-  for (auto [name, check] : {std::pair{kTune, &CheckTune}, std::pair{kKiss, &CheckKiss}}) {
-    if (!Present(card / name)) continue;
-    auto bytes = ReadCardFile(card / name, findings);
+  struct Sound {
+    const char* name;
+    std::uintmax_t limit;
+    void (*check)(std::span<const uint8_t>, const std::string&, Findings&);
+  };
+  for (const Sound& sound : {Sound{kTune, kMaxTuneBytes, &CheckTune}, Sound{kKiss, kMaxKissBytes, &CheckKiss}}) {
+    if (!Present(card / sound.name)) continue;
+    auto bytes = ReadCardFile(card / sound.name, sound.limit, findings);
     if (!bytes) continue;
-    check(*bytes, Shown(card / name), findings);
+    sound.check(*bytes, Shown(card / sound.name), findings);
   }
   for (const ArtFile& art : kArt) {
     if (!Present(card / art.card_name)) continue;
-    auto bytes = ReadCardFile(card / art.card_name, findings);
+    auto bytes = ReadCardFile(card / art.card_name, MaxArtBytes(art.resource), findings);
     if (!bytes) continue;
     CheckArt(art.resource, *bytes, Shown(card / art.card_name), findings);
   }

@@ -58,6 +58,27 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
+// Takes the red mark out of the block's text. "!" alone would be an empty red
+// bubble where an exclamation mark was more likely meant ("!!" draws one);
+// "!@" would read as a red photo text, or as a red text that shows its "@".
+void TakeRedMark(TextBlock& block, const std::string& shown, Findings& findings) {
+  std::string& text = block.cp1251;
+  const std::string where =
+      shown + ":" + std::to_string(block.first_line) + " (block " + std::to_string(block.number) + ")";
+  if (text.starts_with("!@")) {
+    findings.Problem(where, "begins with \"!@\"; a red text that brings up the photo begins with \"@!\"");
+    return;
+  }
+  const size_t at = text.starts_with('@') ? 1 : 0;
+  if (text.size() <= at || text[at] != '!') return;
+  block.red = true;
+  text.erase(at, 1);
+  if (text.size() == at) {
+    findings.Problem(where, "holds the red mark \"!\" and no text; a text of one exclamation mark is written \"" +
+                                text.substr(0, at) + "!!\"");
+  }
+}
+
 }  // namespace
 
 std::vector<TextBlock> ReadTextBlocks(std::string_view utf8, const std::string& shown, Findings& findings) {
@@ -101,6 +122,7 @@ std::vector<TextBlock> ReadTextBlocks(std::string_view utf8, const std::string& 
       block.cp1251.push_back(found->second);
     }
   }
+  for (TextBlock& block : blocks) TakeRedMark(block, shown, findings);
   if (static_cast<int>(blocks.size()) != kTextBlocks) {
     findings.Problem(shown, "holds " + std::to_string(blocks.size()) +
                                 " blocks; the card takes 17 (sixteen texts, then the farewell), separated by "

@@ -1,9 +1,12 @@
 #include "audio/midi/sound_font.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 namespace belvo::midi {
@@ -12,11 +15,19 @@ namespace {
 constexpr const char* kNames[] = {"FluidR3_GM", "TimGM6mb", "default-GM"};
 constexpr const char* kExtensions[] = {".sf2", ".sf3"};
 
+// Only a regular file counts. The open does not wait (a pipe with no writer
+// would hold the card's thread for good, a device may never answer), and
+// nothing is read before fstat has seen a regular file.
 bool IsSoundFont(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
   char head[12] = {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(head, sizeof head)) return false;
-  return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  bool sound_font = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+                    std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  close(fd);
+  return sound_font;
 }
 
 std::string Variable(const char* name, const char* otherwise) {

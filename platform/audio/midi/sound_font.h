@@ -5,8 +5,9 @@
 // the places where distributions and users keep them: /usr/share/sounds/sf2
 // (Debian), /usr/share/soundfonts (Fedora, Arch), then sounds/sf2 and
 // soundfonts under $XDG_DATA_HOME (~/.local/share) and each directory of
-// $XDG_DATA_DIRS (/usr/local/share:/usr/share). A file counts when it can be
-// read and starts as a SoundFont does ("RIFF", a size, "sfbk").
+// $XDG_DATA_DIRS (/usr/local/share:/usr/share). A file counts when it is a
+// regular file (a pipe or a device never is: looking does not wait on one)
+// that can be read and starts as a SoundFont does ("RIFF", a size, "sfbk").
 #pragma once
 
 #include <optional>

@@ -26,6 +26,11 @@ namespace {
 // What the card is told, whatever the desktop's resolution: it does not
 // declare itself aware of it.
 constexpr int kCardDpi = 96;
+// The card's heart, its main window, in the card's pixels: a monitor that
+// cannot hold it whole is no screen for the card, whose heart would rest off
+// it, out of reach of a click.
+constexpr int kHeartWidth = 223;
+constexpr int kHeartHeight = 200;
 
 bool operator!=(const RECT& a, const RECT& b) {
   return a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom;
@@ -288,11 +293,12 @@ double X11Display::ReadScale() {
 // The card's coordinates have the home monitor's corner at 0, 0 and count
 // the card's pixels: a screen pixel p lies at (p - corner) / factor.
 bool X11Display::ReadDesktop() {
-  RECT monitor = HomeMonitor(ReadMonitors(x_, context_.root), root_);
+  DesktopScale scale{ReadScale()};
+  const SIZE heart{scale.ToScreen(kHeartWidth), scale.ToScreen(kHeartHeight)};
+  RECT monitor = HomeMonitor(ReadMonitors(x_, context_.root), root_, heart);
   std::vector<long> areas = ReadLongs(x_, context_.root, atoms_.net_workarea);
   std::optional<long> desktop = ReadLong(x_, context_.root, atoms_.net_current_desktop);
   RECT area = WorkAreaOnMonitor(WorkAreaFrom(areas, desktop, root_), monitor);
-  DesktopScale scale{ReadScale()};
   POINT origin{monitor.left, monitor.top};
   auto card_rect = [&](const RECT& r) {
     return scale.ToCard(RECT{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y});

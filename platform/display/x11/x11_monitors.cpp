@@ -3,6 +3,8 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace belvo::x11 {
 namespace {
@@ -36,13 +38,26 @@ std::vector<Monitor> ReadMonitors(::Display* display, Window root) {
   return monitors;
 }
 
-RECT HomeMonitor(const std::vector<Monitor>& monitors, const RECT& screen) {
-  const Monitor* home = nullptr;
+RECT HomeMonitor(const std::vector<Monitor>& monitors, const RECT& screen, const SIZE& smallest) {
+  bool any_primary = false;
+  std::optional<RECT> primary;
+  std::optional<RECT> at_origin;
+  std::optional<RECT> largest;
+  auto area = [](const RECT& r) { return int64_t{r.right - r.left} * (r.bottom - r.top); };
   for (const Monitor& monitor : monitors) {
-    if (Empty(Intersection(monitor.rect, screen))) continue;
-    if (home == nullptr || (monitor.primary && !home->primary)) home = &monitor;
+    const RECT on_screen = Intersection(monitor.rect, screen);
+    if (Empty(on_screen)) continue;
+    any_primary = any_primary || monitor.primary;
+    if (on_screen.right - on_screen.left < smallest.cx || on_screen.bottom - on_screen.top < smallest.cy) continue;
+    if (monitor.primary && !primary) primary = on_screen;
+    const bool holds_origin =
+        monitor.rect.left <= 0 && monitor.rect.right > 0 && monitor.rect.top <= 0 && monitor.rect.bottom > 0;
+    if (holds_origin && !at_origin) at_origin = on_screen;
+    if (!largest || area(on_screen) > area(*largest)) largest = on_screen;
   }
-  return home == nullptr ? screen : Intersection(home->rect, screen);
+  if (primary) return *primary;
+  if (!any_primary && at_origin) return *at_origin;
+  return largest.value_or(screen);
 }
 
 RECT WorkAreaOnMonitor(const RECT& work_area, const RECT& monitor) {

@@ -22,9 +22,14 @@ struct Monitor {
 // The server's monitors in its order; none when it has no RandR 1.5.
 std::vector<Monitor> ReadMonitors(::Display* display, Window root);
 
-// The primary monitor, else the first, else the whole screen; a monitor that
-// lies outside the screen counts as none.
-RECT HomeMonitor(const std::vector<Monitor>& monitors, const RECT& screen);
+// The monitor the card lives on: the primary one; with no primary, the one
+// that holds the root window's origin; else, or when that one is too small,
+// the largest. Each is taken as far as it lies on the screen, and one that
+// lies outside it counts as none. A monitor narrower or lower than
+// `smallest` (the card's heart, in the root's pixels) is never the card's:
+// the heart could not be seen whole there, nor be reached. With none left,
+// the whole screen.
+RECT HomeMonitor(const std::vector<Monitor>& monitors, const RECT& screen, const SIZE& smallest);
 
 // The window manager's work area on the home monitor: their intersection,
 // the whole monitor where they do not meet.
