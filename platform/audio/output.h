@@ -59,6 +59,9 @@ class Output {
   // device that is not open yet, or not at all. Work that only spares a
   // later repeat its synthesis is left until it is.
   virtual bool HeardNow() { return true; }
+  // Whether the voices played here are ever rendered: not on a tape that
+  // keeps nothing, where what a voice would cost to make is spared.
+  virtual bool RendersVoices() { return true; }
   virtual bool IsPlaying(std::string_view slot) = 0;
 };
 

@@ -35,6 +35,10 @@ class VirtualOutput : public Output {
   explicit VirtualOutput(DisplayBackend& display, Mode mode = Mode::kRecording);
 
   bool Audible() override { return mode_ != Mode::kInaudible; }
+  // An unrecorded tape hears nothing and renders nothing: nothing is made
+  // for a repeat (no take) nor for the play itself.
+  bool HeardNow() override { return mode_ == Mode::kRecording; }
+  bool RendersVoices() override { return mode_ == Mode::kRecording; }
   void Play(std::string_view slot, std::unique_ptr<Voice> voice) override;
   void Stop(std::string_view slot) override;
   bool IsPlaying(std::string_view slot) override;

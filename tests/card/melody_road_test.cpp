@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -152,42 +155,159 @@ TEST(MelodyRoad, AudioRecordsTheMixToTheRunsEnd) {
   }
 }
 
-// Without a SoundFont the layer says so in one line, once, naming the cause;
-// the card goes on.
-TEST(MelodyRoad, ASoundFontMissingOrRefusedIsOneLine) {
+// The 16-bit samples of a mix that belvo3-sim wrote (a 44-byte header, then stereo PCM).
+std::vector<int16_t> MixSamples(const std::string& bytes) {
+  std::vector<int16_t> samples;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+  return samples;
+}
+
+// A damaged SoundFont (the first half of the real one) and one that is not there.
+struct BadSoundFonts {
   ScratchDir dir;
-  const std::string real = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-  const std::string whole = ReadFile(real);
-  ASSERT_GT(whole.size(), 100000u) << "timgm6mb-soundfont is not installed";
-  WriteFile(dir.File("damaged.sf2"), whole.substr(0, whole.size() / 2));
+  std::string real = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  std::string damaged = dir.File("damaged.sf2");
+  std::string gone = dir.File("gone.sf2");
+  BadSoundFonts() {
+    const std::string whole = ReadFile(real);
+    EXPECT_GT(whole.size(), 100000u) << "timgm6mb-soundfont is not installed";
+    WriteFile(damaged, whole.substr(0, whole.size() / 2));
+  }
+};
+
+// With the live synthesizer forced (BELVO_TUNE_LIVE=1), a SoundFont missing
+// or refused is one line, once, naming the cause; the card goes on. A tape
+// that keeps nothing loads no SoundFont, so there a refused one is never
+// found out.
+TEST(MelodyRoad, ASoundFontMissingOrRefusedIsOneLine) {
+  BadSoundFonts fonts;
   struct Case {
     std::string soundfont;
+    bool recorded;
     const char* line;  // the start of the one line; nullptr: nothing said
   };
   const Case cases[] = {
-      {real, nullptr},
-      {dir.File("damaged.sf2"), "belvo3-sim: FluidSynth refuses the SoundFont "},
-      {dir.File("gone.sf2"), "belvo3-sim: BELVO_SOUNDFONT names "},
+      {fonts.real, true, nullptr},
+      {fonts.damaged, true, "belvo3-sim: FluidSynth refuses the SoundFont "},
+      {fonts.gone, true, "belvo3-sim: BELVO_SOUNDFONT names "},
+      {fonts.damaged, false, nullptr},
   };
+  setenv("BELVO_TUNE_LIVE", "1", 1);
   for (const Case& c : cases) {
     setenv("BELVO_SOUNDFONT", c.soundfont.c_str(), 1);
-    const std::string wav = dir.File("mix.wav");
-    SimResult run = RunSim({"--until", "9000", "--audio", wav}, "3000 lclick 959 940\n");
+    const std::string wav = fonts.dir.File("mix.wav");
+    std::vector<std::string> arguments = {"--until", "9000"};
+    if (c.recorded) arguments.insert(arguments.end(), {"--audio", wav});
+    SimResult run = RunSim(arguments, "3000 lclick 959 940\n");
     unsetenv("BELVO_SOUNDFONT");
     ASSERT_EQ(run.exit_status, 0) << c.soundfont << ": " << run.error_output;
     if (c.line == nullptr) {
-      EXPECT_EQ(run.error_output, "") << c.soundfont;
+      EXPECT_EQ(run.error_output, "") << c.soundfont << (c.recorded ? "" : ", unrecorded");
     } else {
       EXPECT_EQ(run.error_output.rfind(c.line, 0), 0u) << run.error_output;
       EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1) << run.error_output;
       EXPECT_EQ(run.error_output.back(), '\n');
     }
   }
+  unsetenv("BELVO_TUNE_LIVE");
 }
 
-// A pipe where a SoundFont is looked for is no SoundFont: the card does not
-// wait on it, says what BELVO_SOUNDFONT names, or passes over the pipe to
-// the next place, and a termination signal still ends it.
+// The card's tune plays from the takes the program carries: no SoundFont is
+// looked for or loaded, so one that is missing or refused changes nothing,
+// not a line said and not a sample of the mix.
+TEST(MelodyRoad, TheCardsTuneComesFromItsTakesWithoutASoundFont) {
+  BadSoundFonts fonts;
+  std::string heard;
+  for (const std::string& soundfont : {fonts.real, fonts.damaged, fonts.gone}) {
+    setenv("BELVO_SOUNDFONT", soundfont.c_str(), 1);
+    const std::string wav = fonts.dir.File("mix.wav");
+    SimResult run = RunSim({"--until", "20000", "--audio", wav}, "3000 lclick 959 940\n");
+    unsetenv("BELVO_SOUNDFONT");
+    ASSERT_EQ(run.exit_status, 0) << soundfont << ": " << run.error_output;
+    EXPECT_EQ(run.error_output, "") << soundfont;
+    const std::string mix = ReadFile(wav);
+    if (heard.empty()) {
+      const std::vector<int16_t> samples = MixSamples(mix);
+      EXPECT_GT(std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s > 1000 || s < -1000; }), 1000)
+          << "the tune is in it";
+      heard = mix;
+    } else {
+      EXPECT_TRUE(mix == heard) << soundfont << ": the mix differs from the one with the real SoundFont";
+    }
+  }
+}
+
+// The takes are the sound the live synthesizer makes: the preview road's mix
+// from them is, byte for byte, the road's mix with FluidSynth forced, but
+// where the live desktop plays a later span's first play: on the device's
+// synthesizer, which still rings from the play before, while its take is the
+// play rendered alone. That play differs from its start to its end and the
+// synthesizer's longest tail (5 s) after; there the two are as loud.
+TEST(MelodyRoad, TheTakesSoundAsTheLiveSynthesizer) {
+  ScratchDir dir;
+  const std::string road = ReadFile(PROJECT_RES "/../scripts/preview.road");
+  ASSERT_FALSE(road.empty());
+  SimResult takes = RunSim({"--until", "60000", "--audio", dir.File("takes.wav")}, road);
+  setenv("BELVO_TUNE_LIVE", "1", 1);
+  SimResult live = RunSim({"--until", "60000", "--audio", dir.File("live.wav")}, road);
+  unsetenv("BELVO_TUNE_LIVE");
+  ASSERT_EQ(takes.exit_status, 0) << takes.error_output;
+  ASSERT_EQ(live.exit_status, 0) << live.error_output;
+  ASSERT_EQ(Plays(takes.trace), Plays(live.trace)) << "the same road";
+
+  // Where the live desktop plays a span first after another span: as tests/web/sim-matches-native finds it.
+  struct Stretch {
+    int64_t from_ms, to_ms;
+  };
+  std::vector<Stretch> allowed;
+  std::vector<std::pair<int64_t, int64_t>> played;
+  for (size_t i = 0; i < live.trace.size(); ++i) {
+    const TraceEvent& e = live.trace[i];
+    if (!IsMci(e, "play")) continue;
+    const std::pair<int64_t, int64_t> span{e.Int("from"), e.Int("to")};
+    const bool first = std::find(played.begin(), played.end(), span) == played.end();
+    if (!played.empty() && first) {
+      int end = IndexOf(
+          live.trace, [](const TraceEvent& x) { return x.ev() == "mcinotify" || IsMci(x, "close"); }, i + 1);
+      allowed.push_back({e.t(), end < 0 ? INT64_MAX : live.trace[end].t() + 5000});
+    }
+    played.push_back(span);
+  }
+  ASSERT_EQ(allowed.size(), 1u) << "the loop's first play, after the first play from sixteenth 50";
+
+  const std::vector<int16_t> a = MixSamples(ReadFile(dir.File("takes.wav")));
+  const std::vector<int16_t> b = MixSamples(ReadFile(dir.File("live.wav")));
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 0u);
+  // A play starts on the frame of its moment (floored), as the tape starts it.
+  auto frame_at = [](int64_t ms) { return ms == INT64_MAX ? ms : ms * 44100 / 1000; };
+  size_t outside = 0, inside = 0;
+  double power_a = 0, power_b = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto frame = static_cast<int64_t>(i / 2);
+    const bool in = std::any_of(allowed.begin(), allowed.end(), [&](const Stretch& s) {
+      return frame >= frame_at(s.from_ms) && frame < frame_at(s.to_ms);
+    });
+    if (!in) {
+      outside += a[i] != b[i];
+      continue;
+    }
+    inside += a[i] != b[i];
+    power_a += static_cast<double>(a[i]) * a[i];
+    power_b += static_cast<double>(b[i]) * b[i];
+  }
+  EXPECT_EQ(outside, 0u) << "samples that differ outside the live play";
+  EXPECT_GT(power_b, 0.0);
+  EXPECT_NEAR(std::sqrt(power_a / power_b), 1.0, 0.1) << "as loud in the live play";
+  std::printf("live play %lld to %lld ms: %zu of the mix's %zu samples differ there\n",
+              static_cast<long long>(allowed[0].from_ms), static_cast<long long>(allowed[0].to_ms), inside, a.size());
+}
+
+// A pipe where a SoundFont is looked for (the tune live, BELVO_TUNE_LIVE=1)
+// is no SoundFont: the card does not wait on it, says what BELVO_SOUNDFONT
+// names, or passes over the pipe to the next place, and a termination
+// signal still ends it.
 TEST(MelodyRoad, ASoundFontThatIsAPipeIsNotWaitedOn) {
   struct Case {
     const char* what;
@@ -208,7 +328,9 @@ TEST(MelodyRoad, ASoundFontThatIsAPipeIsNotWaitedOn) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << c.what;
     if (c.chosen) setenv("BELVO_SOUNDFONT", pipe.c_str(), 1);
     setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    setenv("BELVO_TUNE_LIVE", "1", 1);
     SimProcess card(dir, runtime, {"--realtime", "--until", "60000", "--audio", dir.File("mix.wav")});
+    unsetenv("BELVO_TUNE_LIVE");
     unsetenv("BELVO_SOUNDFONT");
     unsetenv("XDG_DATA_HOME");
     auto opened = [&] {

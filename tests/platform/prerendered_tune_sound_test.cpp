@@ -1,7 +1,10 @@
 // The tune's sound from takes rendered at build time (the page's): the card's
 // road gives what the desktop's gives, sample for sample, wherever the
 // desktop plays takes; a span without a take is silence of its length; takes
-// that are not the tune's are refused.
+// that are not the tune's are refused. Packed with FLAC (the native
+// programs'), the takes come back sample for sample, and a program that
+// carries them plays its tune without a SoundFont, and any other through
+// FluidSynth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/midi/built_takes.h"
 #include "audio/midi/midi_song.h"
 #include "audio/midi/prerendered_tune_sound.h"
 #include "audio/midi/sound_font.h"
 #include "audio/midi/tune_take.h"
 #include "audio/virtual_output.h"
+#include "formats/packed_takes.h"
 #include "formats/smf.h"
 #include "formats/takes_file.h"
 #include "platform/test_display.h"
@@ -190,6 +195,43 @@ TEST(PrerenderedTuneSoundTest, ASpanWithoutATakeIsSilenceOfItsLengthWithWhatRing
   EXPECT_TRUE(std::any_of(under.begin() + 2 * length, under.end(), [](float s) { return s != 0.0f; }));
 }
 
+// A take is had only for a play that is rendered: a tape that keeps nothing
+// (belvo3-sim without --audio) never asks for one, nor decodes or waits.
+TEST(PrerenderedTuneSoundTest, ATapeThatKeepsNothingHasNoTakeMade) {
+  struct CountingSource : belvo::midi::TakeSource {
+    std::shared_ptr<const belvo::midi::TuneTake> take;
+    int asked = 0;
+    void Prepare() override { ++asked; }
+    std::shared_ptr<const belvo::midi::TuneTake> Have(bool, bool& pending) override {
+      ++asked;
+      pending = false;
+      return take;
+    }
+  };
+  auto song = CardTune();
+  ASSERT_TRUE(song);
+  auto take = std::make_shared<belvo::midi::TuneTake>();
+  take->from_tick = song->PlayTickAt(50);
+  take->to_tick = song->PlayTickAt(127);
+  take->play_frames = 1000;
+  take->samples.assign(2 * 1500, 1000);
+  auto source = std::make_shared<CountingSource>();
+  source->take = take;
+  TestDisplay display = MakeTestDisplay();
+  for (VirtualOutput::Mode mode : {VirtualOutput::Mode::kUnrecorded, VirtualOutput::Mode::kRecording}) {
+    VirtualOutput tape(*display, mode);
+    source->asked = 0;
+    PrerenderedTuneSound sound(song, {{take->from_tick, take->to_tick, take->play_frames, source}});
+    TuneSound::Play play = sound.PlayOn(take->from_tick, take->to_tick, tape);
+    EXPECT_EQ(play.end_frame, 1000);
+    std::vector<float> heard(2 * 100);
+    ASSERT_EQ(play.voice->Render(heard.data(), 100), 100u);
+    const bool recording = mode == VirtualOutput::Mode::kRecording;
+    EXPECT_EQ(source->asked > 0, recording);
+    EXPECT_EQ(heard[0], recording ? 1000.0f / 32768.0f : 0.0f);
+  }
+}
+
 TEST(PrerenderedTuneSoundTest, RefusesWhatIsNotATakesFileOfTheTune) {
   auto song = CardTune();
   ASSERT_TRUE(song);
@@ -210,6 +252,134 @@ TEST(PrerenderedTuneSoundTest, RefusesWhatIsNotATakesFileOfTheTune) {
     EXPECT_EQ(why.problem, belvo::audio::SoundProblem::kNoTakes) << c.what;
     EXPECT_EQ(why.line, c.line) << c.what;
   }
+}
+
+// The card's takes packed, as the native build carries them.
+const std::vector<uint8_t>& PackedCardTakes() {
+  static const std::vector<uint8_t> packed = [] {
+    std::optional<belvo::formats::TakesFile> file = belvo::formats::ReadTakesFile(CardTakes());
+    EXPECT_TRUE(file);
+    std::string problem;
+    auto bytes = file ? belvo::formats::PackTakesFile(*file, 1234, &problem) : std::nullopt;
+    EXPECT_TRUE(bytes) << problem;
+    return bytes.value_or(std::vector<uint8_t>{});
+  }();
+  return packed;
+}
+
+TEST(PackedTakesTest, TheCardsTakesComeBackFromFlacSampleForSample) {
+  std::optional<belvo::formats::TakesFile> raw = belvo::formats::ReadTakesFile(CardTakes());
+  ASSERT_TRUE(raw);
+  std::string problem;
+  std::optional<belvo::formats::PackedTakes> packed = belvo::formats::ReadPackedTakes(PackedCardTakes(), &problem);
+  ASSERT_TRUE(packed) << problem;
+  EXPECT_EQ(packed->song, raw->song);
+  EXPECT_EQ(packed->soundfont, 1234u);
+  ASSERT_EQ(packed->takes.size(), raw->takes.size());
+  for (size_t i = 0; i < raw->takes.size(); ++i) {
+    const belvo::formats::PackedTake& take = packed->takes[i];
+    EXPECT_EQ(take.from_tick, raw->takes[i].from_tick);
+    EXPECT_EQ(take.to_tick, raw->takes[i].to_tick);
+    EXPECT_EQ(take.play_frames, raw->takes[i].play_frames);
+    std::optional<std::vector<int16_t>> samples = belvo::formats::DecodePackedTake(take, &problem);
+    ASSERT_TRUE(samples) << problem;
+    EXPECT_TRUE(*samples == raw->takes[i].samples) << "take " << i;
+  }
+  EXPECT_LT(PackedCardTakes().size(), CardTakes().size() / 2);
+  std::printf("the card's takes: %zu bytes raw, %zu packed with FLAC\n", CardTakes().size(), PackedCardTakes().size());
+}
+
+TEST(PackedTakesTest, RefusesWhatIsNotAPackedTakesFileOfFlac) {
+  const std::vector<uint8_t>& good = PackedCardTakes();
+  ASSERT_GT(good.size(), 1000u);
+  std::vector<uint8_t> foreign = good, cut(good.begin(), good.end() - 1), longer = good;
+  foreign[3] = 'X';
+  longer.push_back(0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "shorter than the 24-byte packed takes header"},
+      {"a foreign tag", foreign, "not a packed takes file (no BTAF tag)"},
+      {"a stream cut short", cut, "is cut short"},
+      {"a byte after", longer, "1 bytes after the last take"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(belvo::formats::ReadPackedTakes(c.bytes, &problem)) << c.what;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+  }
+  // A stream that is not the take's: damaged inside, or of fewer frames than its header says.
+  std::optional<belvo::formats::PackedTakes> packed = belvo::formats::ReadPackedTakes(good);
+  ASSERT_TRUE(packed);
+  belvo::formats::PackedTake longer_take = packed->takes[0];
+  longer_take.frames += 1;
+  std::vector<uint8_t> damaged(packed->takes[0].flac.begin(), packed->takes[0].flac.end());
+  for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] ^= 0x5A;
+  belvo::formats::PackedTake damaged_take = packed->takes[0];
+  damaged_take.flac = damaged;
+  for (const belvo::formats::PackedTake& take : {longer_take, damaged_take}) {
+    std::string problem;
+    EXPECT_FALSE(belvo::formats::DecodePackedTake(take, &problem));
+    EXPECT_FALSE(problem.empty());
+  }
+}
+
+// A program that carries the card's takes (as belvo3 and belvo3-sim do):
+// the card's tune opens without any SoundFont and plays its takes; another
+// tune goes to FluidSynth, so it needs the SoundFont (none: the open fails
+// as the desktop's does); BELVO_TUNE_LIVE=1 sends the card's tune there too.
+TEST(BuiltTakesTest, TheCarriedTakesPlayTheirTuneAndFluidSynthEveryOther) {
+  ASSERT_FALSE(SoundFont().empty()) << "no SoundFont: install timgm6mb-soundfont";
+  auto card = CardTune();
+  ASSERT_TRUE(card);
+  belvo::formats::SmfFile changed = card->file();
+  for (belvo::formats::MidiEvent& event : changed.events)
+    if ((event.status & 0xF0) == 0x90 && event.data2 > 1) --event.data2;  // every note a little softer
+  auto other = std::make_shared<const MidiSong>(std::move(changed));
+  std::optional<belvo::formats::TakesFile> raw = belvo::formats::ReadTakesFile(CardTakes());
+  ASSERT_TRUE(raw);
+  belvo::midi::SetBuiltTakes(PackedCardTakes());
+
+  TestDisplay display = MakeTestDisplay();
+  VirtualOutput tape(*display);
+  const uint64_t from = card->PlayTickAt(50), to = card->PlayTickAt(127);
+  struct Case {
+    const char* what;
+    std::shared_ptr<const MidiSong> song;
+    bool soundfont, live;
+    bool opens, the_take;
+  };
+  const Case cases[] = {
+      {"the card's tune, no SoundFont", card, false, false, true, true},
+      {"the card's tune, live forced", card, false, true, false, false},
+      {"another tune, no SoundFont", other, false, false, false, false},
+      {"another tune", other, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    setenv("BELVO_SOUNDFONT", c.soundfont ? SoundFont().c_str() : "/nonexistent/gone.sf2", 1);
+    if (c.live) setenv("BELVO_TUNE_LIVE", "1", 1);
+    NoTuneSound why;
+    std::unique_ptr<TuneSound> sound = belvo::midi::MakeTuneSound(c.song, why);
+    unsetenv("BELVO_TUNE_LIVE");
+    unsetenv("BELVO_SOUNDFONT");
+    ASSERT_EQ(sound != nullptr, c.opens) << c.what << ": " << why.line;
+    if (!sound) {
+      EXPECT_EQ(why.problem, belvo::audio::SoundProblem::kNoSoundFont) << c.what << ": FluidSynth's";
+      continue;
+    }
+    TuneSound::Play play = sound->PlayOn(from, to, tape);
+    std::vector<float> heard(2 * 44100);
+    ASSERT_EQ(play.voice->Render(heard.data(), 44100), 44100u) << c.what;
+    std::vector<int16_t> samples(heard.size());
+    std::transform(heard.begin(), heard.end(), samples.begin(), belvo::audio::ToSample16);
+    const std::vector<int16_t> take(raw->takes[0].samples.begin(), raw->takes[0].samples.begin() + 2 * 44100);
+    EXPECT_EQ(samples == take, c.the_take) << c.what;
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; })) << c.what;
+  }
+  belvo::midi::SetBuiltTakes({});
 }
 
 }  // namespace

@@ -332,8 +332,10 @@ TEST_F(SoundTest, PipeWireAloneHearsTheTuneAndTheKiss) {
   EXPECT_EQ(CardErrors(), "");
 }
 
-// The system's SoundFont folders empty: one in the user's data folder is
-// found; none anywhere is one line, and the kiss is still heard.
+// The system's SoundFont folders empty: the card's own tune plays from its
+// takes all the same, with nothing said; live (BELVO_TUNE_LIVE=1), one in
+// the user's data folder is found, and none anywhere is one line, and the
+// kiss is still heard.
 TEST_F(SoundTest, SoundFontsInTheUsersPlaceOrNowhere) {
   const std::string data_home = dir_.File("data-home");
   const std::string data_dirs = dir_.File("data-dirs");
@@ -344,16 +346,26 @@ TEST_F(SoundTest, SoundFontsInTheUsersPlaceOrNowhere) {
     SCOPED_TRACE("only in $XDG_DATA_HOME/soundfonts");
     std::filesystem::copy_file("/usr/share/sounds/sf2/TimGM6mb.sf2", data_home + "/soundfonts/TimGM6mb.sf2");
     ASSERT_NO_FATAL_FAILURE(StartRecorder());
-    ASSERT_NO_FATAL_FAILURE(StartCard({{"XDG_DATA_HOME", data_home}, {"XDG_DATA_DIRS", data_dirs}}, true));
+    ASSERT_NO_FATAL_FAILURE(
+        StartCard({{"XDG_DATA_HOME", data_home}, {"XDG_DATA_DIRS", data_dirs}, {"BELVO_TUNE_LIVE", "1"}}, true));
     EXPECT_GE(WaitForSound(0, 5s), 0) << "the tune is heard";
     card_.reset();
     EXPECT_EQ(CardErrors(), "");
     std::filesystem::remove(data_home + "/soundfonts/TimGM6mb.sf2");
   }
   {
-    SCOPED_TRACE("none anywhere");
+    SCOPED_TRACE("none anywhere: the card's own takes need none");
     ASSERT_NO_FATAL_FAILURE(StartRecorder());
     ASSERT_NO_FATAL_FAILURE(StartCard({{"XDG_DATA_HOME", data_home}, {"XDG_DATA_DIRS", data_dirs}}, true));
+    EXPECT_GE(WaitForSound(0, 5s), 0) << "the tune is heard";
+    card_.reset();
+    EXPECT_EQ(CardErrors(), "");
+  }
+  {
+    SCOPED_TRACE("none anywhere, the tune live");
+    ASSERT_NO_FATAL_FAILURE(StartRecorder());
+    ASSERT_NO_FATAL_FAILURE(
+        StartCard({{"XDG_DATA_HOME", data_home}, {"XDG_DATA_DIRS", data_dirs}, {"BELVO_TUNE_LIVE", "1"}}, true));
     std::this_thread::sleep_for(1s);
     EXPECT_LT(sound::Rms(recorder_->Mono(), 0, recorder_->frames()), 0.0005) << "no tune";
     for (int click = 1; click < 15; ++click) Click(kHeartX, kHeartY, 1);

@@ -1,7 +1,9 @@
 // taketool: the takes of a tune's plays as a takes file, for a build that
-// plays takes instead of synthesizing (the page).
+// plays takes instead of synthesizing: raw for the page (which packs them its
+// own way), packed losslessly with FLAC (--packed, formats/packed_takes.h)
+// for the native programs, which carry them inside.
 //
-//   taketool [--soundfont FILE] --span FROM:TO [--span FROM:TO ...] TUNE.mid OUT.takes
+//   taketool [--soundfont FILE] [--packed] --span FROM:TO [--span FROM:TO ...] TUNE.mid OUT
 //
 // Spans are in the tune's default time format, as MCI_PLAY takes them
 // (sixteenths for a tick division). The SoundFont is the one the desktop
@@ -18,6 +20,7 @@
 
 #include "audio/midi/midi_song.h"
 #include "audio/midi/sound_font.h"
+#include "formats/packed_takes.h"
 #include "formats/smf.h"
 #include "formats/takes_file.h"
 #include "taketool/take_render.h"
@@ -30,7 +33,8 @@ int Fail(const std::string& why) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: taketool [--soundfont FILE] --span FROM:TO [--span FROM:TO ...] TUNE.mid OUT.takes\n");
+  std::fprintf(stderr,
+               "usage: taketool [--soundfont FILE] [--packed] --span FROM:TO [--span FROM:TO ...] TUNE.mid OUT\n");
   return 2;
 }
 
@@ -40,10 +44,13 @@ int main(int argc, char** argv) {
   std::optional<std::string> soundfont;
   std::vector<taketool::Span> spans;
   std::vector<std::string> files;
+  bool packed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if ((arg == "--soundfont" || arg == "--span") && i + 1 >= argc) return Usage();
-    if (arg == "--soundfont") {
+    if (arg == "--packed") {
+      packed = true;
+    } else if (arg == "--soundfont") {
       soundfont = argv[++i];
     } else if (arg == "--span") {
       std::optional<taketool::Span> span = taketool::ParseSpan(argv[++i]);
@@ -68,14 +75,27 @@ int main(int argc, char** argv) {
   std::optional<std::vector<uint8_t>> takes = taketool::RenderTakes(song, *soundfont, spans, problem);
   if (!takes) return Fail(problem);
 
+  const std::optional<belvo::formats::TakesFile> written = belvo::formats::ReadTakesFile(*takes);
+  std::vector<uint8_t> bytes_out = *takes;
+  if (packed) {
+    std::optional<uint64_t> identity = taketool::SoundFontIdentity(*soundfont);
+    if (!identity) return Fail("cannot read the SoundFont " + *soundfont);
+    std::optional<std::vector<uint8_t>> packed_bytes = belvo::formats::PackTakesFile(*written, *identity, &problem);
+    if (!packed_bytes) return Fail(problem);
+    bytes_out = std::move(*packed_bytes);
+  }
   std::ofstream out(files[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(takes->data()), static_cast<std::streamsize>(takes->size()));
+  out.write(reinterpret_cast<const char*>(bytes_out.data()), static_cast<std::streamsize>(bytes_out.size()));
   out.close();
   if (!out) return Fail("cannot write " + files[1]);
-  const std::optional<belvo::formats::TakesFile> written = belvo::formats::ReadTakesFile(*takes);
   for (const belvo::formats::TakeRecord& take : written->takes)
     std::printf("ticks %llu to %llu: %u play frames, %zu in all\n", static_cast<unsigned long long>(take.from_tick),
                 static_cast<unsigned long long>(take.to_tick), take.play_frames, take.samples.size() / 2);
-  std::printf("%s: %zu bytes\n", files[1].c_str(), takes->size());
+  if (packed) {
+    std::printf("%s: %zu bytes, packed with FLAC from %zu, with the SoundFont %s\n", files[1].c_str(), bytes_out.size(),
+                takes->size(), soundfont->c_str());
+  } else {
+    std::printf("%s: %zu bytes\n", files[1].c_str(), takes->size());
+  }
   return 0;
 }

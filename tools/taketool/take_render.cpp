@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <fstream>
 #include <set>
 #include <utility>
 
@@ -33,7 +34,7 @@ std::optional<std::vector<uint8_t>> RenderTakes(std::shared_ptr<const belvo::mid
                                                 const std::string& soundfont, const std::vector<Span>& spans,
                                                 std::string& problem) {
   belvo::formats::TakesFile file;
-  file.song = belvo::midi::SongFingerprint(*song);
+  file.song = belvo::midi::TakesKey(*song);
   std::set<std::pair<uint64_t, uint64_t>> rendered;
   for (const Span& span : spans) {
     const std::string name = std::to_string(span.from) + ":" + std::to_string(span.to);
@@ -57,6 +58,21 @@ std::optional<std::vector<uint8_t>> RenderTakes(std::shared_ptr<const belvo::mid
     file.takes.push_back(std::move(record));
   }
   return belvo::formats::WriteTakesFile(file);
+}
+
+std::optional<uint64_t> SoundFontIdentity(const std::string& soundfont) {
+  std::ifstream in(soundfont, std::ios::binary);
+  if (!in) return std::nullopt;
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  std::vector<char> block(1 << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash ^= static_cast<uint8_t>(block[static_cast<size_t>(i)]);
+      hash *= 0x100000001b3ULL;
+    }
+  }
+  if (in.bad()) return std::nullopt;
+  return hash;
 }
 
 }  // namespace taketool

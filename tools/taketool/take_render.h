@@ -32,4 +32,8 @@ std::optional<std::vector<uint8_t>> RenderTakes(std::shared_ptr<const belvo::mid
                                                 const std::string& soundfont, const std::vector<Span>& spans,
                                                 std::string& problem);
 
+// Which SoundFont rendered the takes: a hash (FNV-1a, 64 bits) of its bytes;
+// nothing when it does not read.
+std::optional<uint64_t> SoundFontIdentity(const std::string& soundfont);
+
 }  // namespace taketool

@@ -1,7 +1,8 @@
 // Work done once on a thread of its own: a SoundFont to load, a take to
 // render. It starts when the card's thread is next idle, so that it never
 // competes with a frame (loading makes the memory map busy, and the card's
-// thread would wait on it), or at once when something waits for its result.
+// thread would wait on it), or at once when something waits for its result;
+// one made on demand starts only when asked (Start, Wait).
 #pragma once
 
 #include <functional>
@@ -19,10 +20,18 @@ class BackgroundJob {
  public:
   static std::shared_ptr<BackgroundJob> Make(std::function<T()> work) {
     std::shared_ptr<BackgroundJob> job(new BackgroundJob(std::move(work)));
+    WhenIdle(job);
+    return job;
+  }
+  // One that starts only when it is first asked for.
+  static std::shared_ptr<BackgroundJob> OnDemand(std::function<T()> work) {
+    return std::shared_ptr<BackgroundJob>(new BackgroundJob(std::move(work)));
+  }
+  // Starts it when the card's thread is next idle.
+  static void WhenIdle(const std::shared_ptr<BackgroundJob>& job) {
     user32::WhenIdle([weak = std::weak_ptr<BackgroundJob>(job)] {
       if (auto alive = weak.lock()) alive->Start();
     });
-    return job;
   }
   // One whose result is there already.
   static std::shared_ptr<BackgroundJob> Done(T value) {

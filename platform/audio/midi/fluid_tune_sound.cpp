@@ -41,6 +41,7 @@ FluidTuneSound::FluidTuneSound(std::shared_ptr<const MidiSong> song, const std::
 
 TuneSound::Play FluidTuneSound::PlayOn(uint64_t from, uint64_t to, audio::Output& output) {
   const bool may_wait = !output.RunsOnItsOwnClock();
+  if (output.HeardNow()) synth_->Expect();
   if (auto take = takes_.Find(from, to, may_wait, output.HeardNow())) {
     const int64_t end_frame = take->play_frames;
     return Play{std::make_unique<TakeVoice>(std::move(take), echoes_, std::make_unique<SynthRinging>(synth_)),

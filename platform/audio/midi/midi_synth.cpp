@@ -13,11 +13,6 @@
 namespace belvo::midi {
 namespace {
 
-// Clearly heard, and never clipped, not even with the kiss on top: on
-// TimGM6mb the card's tune has an RMS of 0.045 and peaks at 0.30 of full
-// scale, and with the kiss (which peaks at 0.71) added at any moment the
-// sum stays under 0.98.
-constexpr double kGain = 0.55;
 constexpr int kChannels = 16;
 constexpr int kDrumChannel = 9;
 constexpr int kDrumBank = 128;
@@ -91,8 +86,8 @@ std::unique_ptr<MidiSynth> MidiSynth::Create(const std::string& soundfont, const
   fs->settings_setnum(made->settings_, "synth.sample-rate", audio::kMixRate);
   fs->settings_setnum(made->settings_, "synth.gain", kGain);
   fs->settings_setint(made->settings_, "synth.dynamic-sample-loading", 1);
-  fs->settings_setint(made->settings_, "synth.reverb.active", 1);
-  fs->settings_setint(made->settings_, "synth.chorus.active", 1);
+  fs->settings_setint(made->settings_, "synth.reverb.active", kReverb ? 1 : 0);
+  fs->settings_setint(made->settings_, "synth.chorus.active", kChorus ? 1 : 0);
   made->synth_ = fs->new_synth(made->settings_);
   if (made->synth_ == nullptr) {
     problem = "FluidSynth does not start";

@@ -38,6 +38,13 @@ class MidiSynth {
   // second more, and a note that never fades is cut 5 s after the end.
   static constexpr int64_t kReverbFrames = audio::kMixRate;
   static constexpr int64_t kLongestTail = 5 * audio::kMixRate;
+  // Clearly heard, and never clipped, not even with the kiss on top: on
+  // TimGM6mb the card's tune has an RMS of 0.045 and peaks at 0.30 of full
+  // scale, and with the kiss (which peaks at 0.71) added at any moment the
+  // sum stays under 0.98.
+  static constexpr double kGain = 0.55;
+  static constexpr bool kReverb = true;
+  static constexpr bool kChorus = true;
 
   // Null, with `problem`, when FluidSynth cannot start or the SoundFont does not load.
   static std::unique_ptr<MidiSynth> Create(const std::string& soundfont, const SmfFile& song, std::string& problem);

@@ -32,7 +32,11 @@ int64_t MidiVoice::FrameOf(size_t event) const {
   return song_->tempo().FramesBetween(from_, song_->file().events[event].tick, audio::kMixRate);
 }
 
-MidiSynth* MidiVoice::Synth() { return may_wait_ ? synth_->Wait() : synth_->Ready(); }
+MidiSynth* MidiVoice::Synth() {
+  if (may_wait_) return synth_->Wait();
+  synth_->Start();
+  return synth_->Ready();
+}
 
 void MidiVoice::Start(MidiSynth& synth) {
   synth.ResetChannels();

@@ -1,8 +1,10 @@
 #include "audio/midi/prerendered_tune_sound.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "audio/midi/midi_synth.h"
 #include "audio/midi/take_voice.h"
 #include "formats/takes_file.h"
 
@@ -82,6 +84,21 @@ uint64_t SongFingerprint(const MidiSong& song) {
   return print.value();
 }
 
+uint64_t TakesKey(const MidiSong& song) {
+  Fingerprint print;
+  print.Add(SongFingerprint(song), 8);
+  print.Add(audio::kMixRate, 4);
+  uint64_t gain_bits = 0;
+  static_assert(sizeof gain_bits == sizeof MidiSynth::kGain);
+  std::memcpy(&gain_bits, &MidiSynth::kGain, sizeof gain_bits);
+  print.Add(gain_bits, 8);
+  print.Add(MidiSynth::kReverb, 1);
+  print.Add(MidiSynth::kChorus, 1);
+  print.Add(static_cast<uint64_t>(MidiSynth::kReverbFrames), 8);
+  print.Add(static_cast<uint64_t>(MidiSynth::kLongestTail), 8);
+  return print.value();
+}
+
 std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr<const MidiSong> song,
                                                                  std::span<const uint8_t> takes_file,
                                                                  NoTuneSound& why) {
@@ -92,7 +109,7 @@ std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr
                       "the tune's takes are not there (" + problem + "); the tune is silent"};
     return nullptr;
   }
-  if (file->song != SongFingerprint(*song)) {
+  if (file->song != TakesKey(*song)) {
     why = NoTuneSound{audio::SoundProblem::kNoTakes, "the takes are another tune's; the tune is silent"};
     return nullptr;
   }
@@ -108,19 +125,115 @@ std::unique_ptr<PrerenderedTuneSound> PrerenderedTuneSound::Open(std::shared_ptr
   return std::make_unique<PrerenderedTuneSound>(std::move(song), std::move(takes));
 }
 
+namespace {
+
+// A take in memory, there from the start.
+class HeldTake : public TakeSource {
+ public:
+  explicit HeldTake(std::shared_ptr<const TuneTake> take) : take_(std::move(take)) {}
+  std::shared_ptr<const TuneTake> Have(bool, bool& pending) override {
+    pending = false;
+    return take_;
+  }
+
+ private:
+  const std::shared_ptr<const TuneTake> take_;
+};
+
+std::vector<PrerenderedTake> Held(std::vector<std::shared_ptr<const TuneTake>> takes) {
+  std::vector<PrerenderedTake> held;
+  for (auto& take : takes) {
+    const uint64_t from = take->from_tick, to = take->to_tick;
+    const int64_t play_frames = take->play_frames;
+    held.push_back(PrerenderedTake{from, to, play_frames, std::make_shared<HeldTake>(std::move(take))});
+  }
+  return held;
+}
+
+// A play of a take from its source: silence, with what rings under it, until
+// the take is there (on a sound device; a tape waits for it), then the take.
+class SourcedTakeVoice : public audio::Voice {
+ public:
+  SourcedTakeVoice(std::shared_ptr<TakeSource> source, int64_t play_frames, std::shared_ptr<TuneEchoes> echoes,
+                   bool may_wait)
+      : source_(std::move(source)), play_frames_(play_frames), echoes_(std::move(echoes)), may_wait_(may_wait) {}
+
+  size_t Render(float* out, size_t frames) override {
+    Begin();
+    if (Ready()) return voice_->Render(out, frames);
+    std::fill(out, out + 2 * frames, 0.0f);
+    echoes_->MixInto(out, frames);
+    lead_in_ += static_cast<int64_t>(frames);
+    return frames;
+  }
+  void Skip(size_t frames) override {
+    Begin();
+    may_wait_ = true;  // a late start is caught up from the take itself
+    if (Ready()) voice_->Skip(frames);
+  }
+  int64_t LeadIn() const override { return lead_in_; }
+
+ private:
+  // What the play before rings on from here. Told by this voice, which lives
+  // from before the play before it ended: the take's voice is made later, and
+  // could be where that play's was.
+  void Begin() {
+    if (!begun_) echoes_->Begin(this);
+    begun_ = true;
+  }
+  // Whether the voice that plays is there: the take, or silence of the play's length without it.
+  bool Ready() {
+    if (voice_) return true;
+    bool pending = false;
+    std::shared_ptr<const TuneTake> take = source_->Have(may_wait_, pending);
+    if (take) {
+      voice_ = std::make_unique<TakeVoice>(std::move(take), echoes_);
+    } else if (!pending) {
+      voice_ = std::make_unique<SilentPlay>(play_frames_, echoes_);
+    }
+    return voice_ != nullptr;
+  }
+
+  const std::shared_ptr<TakeSource> source_;
+  const int64_t play_frames_;
+  const std::shared_ptr<TuneEchoes> echoes_;
+  bool may_wait_;
+  bool begun_ = false;
+  int64_t lead_in_ = 0;
+  std::unique_ptr<audio::Voice> voice_;
+};
+
+}  // namespace
+
 PrerenderedTuneSound::PrerenderedTuneSound(std::shared_ptr<const MidiSong> song,
                                            std::vector<std::shared_ptr<const TuneTake>> takes)
-    : song_(std::move(song)), echoes_(std::make_shared<TuneEchoes>()) {
+    : PrerenderedTuneSound(std::move(song), Held(std::move(takes))) {}
+
+PrerenderedTuneSound::PrerenderedTuneSound(std::shared_ptr<const MidiSong> song, std::vector<PrerenderedTake> takes,
+                                           SpansWithoutTakes without)
+    : song_(std::move(song)), echoes_(std::make_shared<TuneEchoes>()), without_(std::move(without)) {
   for (auto& take : takes) {
-    const std::pair<uint64_t, uint64_t> span{take->from_tick, take->to_tick};
+    const std::pair<uint64_t, uint64_t> span{take.from_tick, take.to_tick};
     takes_.emplace(span, std::move(take));
   }
 }
 
 TuneSound::Play PrerenderedTuneSound::PlayOn(uint64_t from, uint64_t to, audio::Output& output) {
-  (void)output;  // a take is there at once, on every output
   auto it = takes_.find({from, to});
-  if (it != takes_.end()) return Play{std::make_unique<TakeVoice>(it->second, echoes_), it->second->play_frames};
+  if (it != takes_.end()) {
+    const PrerenderedTake& take = it->second;
+    // A tape that keeps nothing never renders the voice: its take is not had.
+    if (!output.RendersVoices()) return Play{std::make_unique<SilentPlay>(take.play_frames, echoes_), take.play_frames};
+    // Made ahead only for a play heard now; otherwise once a device plays it.
+    if (output.HeardNow()) take.source->Prepare();
+    return Play{std::make_unique<SourcedTakeVoice>(take.source, take.play_frames, echoes_, !output.RunsOnItsOwnClock()),
+                take.play_frames};
+  }
+  if (without_ && !without_tried_) {
+    without_tried_ = true;
+    without_sound_ = without_();
+  }
+  if (without_sound_) return without_sound_->PlayOn(from, to, output);
   const int64_t play_frames = song_->tempo().FramesBetween(from, to, audio::kMixRate);
   return Play{std::make_unique<SilentPlay>(play_frames, echoes_), play_frames};
 }

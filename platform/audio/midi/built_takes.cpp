@@ -1,0 +1,109 @@
+#include "audio/midi/built_takes.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/midi/background_job.h"
+#include "audio/notices.h"
+#include "formats/packed_takes.h"
+
+namespace belvo::midi {
+namespace {
+
+// Set before main, read when a device opens on the card's thread.
+std::span<const uint8_t>& BuiltBytes() {
+  static std::span<const uint8_t> bytes;
+  return bytes;
+}
+
+std::shared_ptr<const TuneTake> Decode(const formats::PackedTake& packed) {
+  std::string why;
+  std::optional<std::vector<int16_t>> samples = formats::DecodePackedTake(packed, &why);
+  if (!samples) {
+    audio::TellOnce(audio::SoundProblem::kNoTakes, "a take of the tune does not decode (" + why + "); it is silent");
+    return nullptr;
+  }
+  auto take = std::make_shared<TuneTake>();
+  take->from_tick = packed.from_tick;
+  take->to_tick = packed.to_tick;
+  take->play_frames = packed.play_frames;
+  take->samples = std::move(*samples);
+  return take;
+}
+
+// A packed take, decoded on a thread of its own once the card's thread is
+// idle after its span is played (decoding the loop's take takes some 40 ms,
+// which no frame waits for), and dropped once no voice plays it and nothing
+// of it rings.
+class DecodedTake : public TakeSource {
+ public:
+  explicit DecodedTake(formats::PackedTake packed) : packed_(packed) {}
+
+  void Prepare() override {
+    std::lock_guard guard(lock_);
+    if (!had_.expired() || decoding_) return;
+    decoding_ = BackgroundJob<std::shared_ptr<const TuneTake>>::Make([packed = packed_] { return Decode(packed); });
+  }
+
+  std::shared_ptr<const TuneTake> Have(bool wait, bool& pending) override {
+    std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> job;
+    {
+      std::lock_guard guard(lock_);
+      pending = false;
+      if (std::shared_ptr<const TuneTake> take = had_.lock()) return take;
+      if (!decoding_)
+        decoding_ =
+            BackgroundJob<std::shared_ptr<const TuneTake>>::OnDemand([packed = packed_] { return Decode(packed); });
+      job = decoding_;
+    }
+    if (!wait && !job->Finished()) {
+      job->Start();  // asked for by a voice that plays now
+      pending = true;
+      return nullptr;
+    }
+    std::shared_ptr<const TuneTake> take = job->Wait();
+    std::lock_guard guard(lock_);
+    if (decoding_ == job) decoding_.reset();  // the job's thread is over: it keeps no copy
+    had_ = take;
+    return take;
+  }
+
+ private:
+  const formats::PackedTake packed_;
+  std::mutex lock_;
+  std::weak_ptr<const TuneTake> had_;
+  std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> decoding_;
+};
+
+}  // namespace
+
+void SetBuiltTakes(std::span<const uint8_t> packed) { BuiltBytes() = packed; }
+
+std::unique_ptr<TuneSound> OpenBuiltTakes(std::shared_ptr<const MidiSong> song,
+                                          PrerenderedTuneSound::SpansWithoutTakes without) {
+  if (BuiltBytes().empty()) return nullptr;
+  std::string problem;
+  std::optional<formats::PackedTakes> file = formats::ReadPackedTakes(BuiltBytes(), &problem);
+  if (!file) {
+    audio::TellOnce(audio::SoundProblem::kNoTakes, "the program's takes do not read (" + problem + ")");
+    return nullptr;
+  }
+  if (file->song != TakesKey(*song)) return nullptr;
+  std::vector<PrerenderedTake> takes;
+  for (const formats::PackedTake& packed : file->takes) {
+    takes.push_back(
+        PrerenderedTake{packed.from_tick, packed.to_tick, packed.play_frames, std::make_shared<DecodedTake>(packed)});
+  }
+  return std::make_unique<PrerenderedTuneSound>(std::move(song), std::move(takes), std::move(without));
+}
+
+bool LiveTuneForced() {
+  const char* live = std::getenv("BELVO_TUNE_LIVE");
+  return live != nullptr && std::strcmp(live, "1") == 0;
+}
+
+}  // namespace belvo::midi
