@@ -129,7 +129,7 @@ TEST(PrerenderedTuneSoundTest, TheCardsRoadSoundsAsTheDesktopsTakesDo) {
   };
   auto rms = [](const std::vector<int16_t>& tape, int64_t from, int64_t to) {
     double sum = 0;
-    for (int64_t i = 2 * from; i < 2 * to; ++i) sum += double{tape[i]} * tape[i];
+    for (int64_t i = 2 * from; i < 2 * to; ++i) sum += static_cast<double>(tape[i]) * tape[i];
     return std::sqrt(sum / (2.0 * static_cast<double>(to - from)));
   };
   const int64_t tail = 5 * belvo::audio::kMixRate;
