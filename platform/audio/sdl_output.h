@@ -38,8 +38,11 @@ namespace belvo::audio {
 class SdlOutput : public Output {
  public:
   explicit SdlOutput(Clock clock);
-  // Stops the keeper and closes the device; SDL waits for a running
-  // callback, and the tape, declared first, goes after it.
+  // Stops the keeper and closes the device. Its callback no longer reaches
+  // the output once this has begun, so the tape may go while SDL is still
+  // closing the device; a close that takes longer than a moment (SDL's
+  // PulseAudio thread waits for the server's next word, which can take
+  // seconds) goes on without the output.
   ~SdlOutput() override;
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
@@ -67,7 +70,8 @@ class SdlOutput : public Output {
   static void SetRetryInterval(std::chrono::milliseconds interval);
 
  private:
-  static void Fill(void* self, uint8_t* stream, int bytes);
+  struct DeviceLink;
+  static void Fill(void* link, uint8_t* stream, int bytes);
   void Start();  // once; later calls do nothing
   bool OpenLocked();
   void CloseLocked();
@@ -80,6 +84,7 @@ class SdlOutput : public Output {
   DeviceTape tape_;                      // rendered on SDL's thread
   std::atomic<int> buffered_frames_{0};  // what the device holds before a frame it takes is heard
   std::atomic<uint32_t> device_{0};
+  std::shared_ptr<DeviceLink> link_;  // the open device's way to this output
 
   std::mutex sdl_lock_;  // SDL's audio calls and what follows, but not the callback
   std::atomic<bool> started_{false};
