@@ -135,6 +135,18 @@ void SdlOutput::Start() {
 
 // SDL's audio is started for the try and shut down again when no device opens.
 bool SdlOutput::OpenLocked() {
+  // Unless the user names SDL's drivers, a PulseAudio server (or PipeWire's)
+  // is played to through a stream of our own, which keeps a long queue.
+  const char* named = std::getenv("SDL_AUDIODRIVER");
+  if (named == nullptr || *named == '\0') {
+    std::string pulse_problem;
+    pulse_ = PulseStream::Open(tape_, pulse_problem);
+    if (pulse_) {
+      problem_.clear();
+      pulse_open_ = true;
+      return true;
+    }
+  }
   std::lock_guard audio_state(SdlAudioStateLock());
   const SdlLibrary* sdl = Sdl(&problem_);
   if (sdl == nullptr) {
@@ -205,6 +217,8 @@ void SdlOutput::TellNoDevice() {
 // run on a thread of their own, waited for a moment at most. A later start
 // of SDL's audio waits for them (the lock on SDL's audio state).
 void SdlOutput::CloseLocked() {
+  pulse_open_ = false;
+  pulse_.reset();
   const SdlLibrary* sdl = Sdl();
   if (sdl == nullptr) return;
   if (link_) {
@@ -242,12 +256,12 @@ void SdlOutput::Keep() {
     if (stopping_) break;
     watch.Drain();
     std::lock_guard guard(sdl_lock_);
-    if (device_ != 0 && Sdl()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+    if ((pulse_ && pulse_->Lost()) || (device_ != 0 && Sdl()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED)) {
       problem_ = "the sound device was lost";
       CloseLocked();
       TellNoDevice();
     }
-    if (device_ == 0 && WorthATry()) {
+    if (device_ == 0 && !pulse_ && WorthATry()) {
       last_try_ = std::chrono::steady_clock::now();
       if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
     }
@@ -259,7 +273,7 @@ void SdlOutput::Keep() {
 // after arming, so that one made meanwhile is not missed.
 bool SdlOutput::WaitsForASign(SignWatch& watch) {
   std::lock_guard guard(sdl_lock_);
-  return device_ == 0 && SignsCoverTheDrivers() && SoundDeviceSigns().empty() && watch.Arm() &&
+  return device_ == 0 && !pulse_ && SignsCoverTheDrivers() && SoundDeviceSigns().empty() && watch.Arm() &&
          SoundDeviceSigns().empty();
 }
 
@@ -313,7 +327,7 @@ std::string SdlOutput::problem() {
 
 bool SdlOutput::HasDevice() {
   WaitForFirstTry();
-  return device_ != 0;
+  return device_ != 0 || pulse_open_;
 }
 
 }  // namespace belvo::audio

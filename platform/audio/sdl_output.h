@@ -1,5 +1,8 @@
-// The sound device, through SDL2 audio: 44100 Hz, 16-bit stereo, a callback
-// on SDL's thread that renders the mixer.
+// The sound device: 44100 Hz, 16-bit stereo. A PulseAudio server (or
+// PipeWire's) is played to on a stream of our own with a long queue
+// (pulse_stream.h), unless SDL_AUDIODRIVER names SDL's drivers; otherwise,
+// and where no such server answers, through SDL2 audio, a callback on SDL's
+// thread that renders the mix.
 //
 // The mix is a tape that runs only while a device plays it (device_tape.h):
 // its position is the frames the device has taken, and the end of a play is
@@ -32,6 +35,7 @@
 #include "audio/device_signs.h"
 #include "audio/device_tape.h"
 #include "audio/output.h"
+#include "audio/pulse_stream.h"
 
 namespace belvo::audio {
 
@@ -56,7 +60,7 @@ class SdlOutput : public Output {
                                               int64_t end_frame) override;
   void Stop(std::string_view slot) override { tape_.Stop(slot); }
   bool RunsOnItsOwnClock() const override { return true; }
-  bool HeardNow() override { return device_.load() != 0; }  // never waits for the first try
+  bool HeardNow() override { return device_.load() != 0 || pulse_open_.load(); }  // never waits for the first try
   bool IsPlaying(std::string_view slot) override { return tape_.IsPlaying(slot); }
 
   // Why there is no device ("" while one plays). Both wait for the first
@@ -84,7 +88,9 @@ class SdlOutput : public Output {
   DeviceTape tape_;                      // rendered on SDL's thread
   std::atomic<int> buffered_frames_{0};  // what the device holds before a frame it takes is heard
   std::atomic<uint32_t> device_{0};
-  std::shared_ptr<DeviceLink> link_;  // the open device's way to this output
+  std::shared_ptr<DeviceLink> link_;    // the open device's way to this output
+  std::unique_ptr<PulseStream> pulse_;  // instead of SDL's device, where a PulseAudio server answers
+  std::atomic<bool> pulse_open_{false};
 
   std::mutex sdl_lock_;  // SDL's audio calls and what follows, but not the callback
   std::atomic<bool> started_{false};
