@@ -6,9 +6,10 @@
 namespace belvo::audio {
 namespace {
 
-// A play that follows its slot's heard end continues from it when it comes
-// within this many frames of the tape: the card answering the end's
-// notification at once. Later plays start where the tape is.
+// A play that follows its slot's heard end continues from it when the tape
+// is at most this many frames past it, beyond what the device holds: the
+// card answering the end's notification at once. Later plays start where
+// the tape is.
 constexpr int64_t kLongestContinuation = kMixRate / 4;
 
 }  // namespace
@@ -160,17 +161,13 @@ bool DeviceTape::IsPlaying(std::string_view slot) {
   return track->mixer.IsPlaying(slot);
 }
 
-// A quarter of a second after the frame a play begun now starts at: the
-// tape's position, less what the device holds before it, or on a tape that
-// keeps its queue a frame just past what is heard.
-int64_t DeviceTape::LongestContinuation() const {
-  return kLongestContinuation + heard_after_frames_.load() + static_cast<int64_t>(kept_frames_now_.load());
-}
+// A quarter of a second after the end is heard: the tape is ahead of what
+// is heard by what the device held at its last render.
+int64_t DeviceTape::LongestContinuation() const { return kLongestContinuation + heard_after_frames_.load(); }
 
 void DeviceTape::KeepQueued(size_t frames, std::function<void()> waiting) {
   std::lock_guard guard(tracks_lock_);
   kept_frames_ = frames;
-  kept_frames_now_ = frames;
   on_waiting_ = std::move(waiting);
   for (auto& [slot, track] : tracks_) track->kept.assign(frames * kMixChannels, 0.0f);
 }
@@ -180,7 +177,6 @@ void DeviceTape::StopKeeping() {
   {
     std::lock_guard guard(tracks_lock_);
     kept_frames_ = 0;
-    kept_frames_now_ = 0;
     on_waiting_ = nullptr;
     waiting.swap(waiting_);
     continuing_.clear();

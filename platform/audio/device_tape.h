@@ -6,7 +6,7 @@
 // frame and played what it held before (the delay the device gives with
 // each buffer it takes); that moment is told on the clock the tape is made
 // with, which is woken then. A play that follows its slot's heard end
-// within a quarter of a second of the tape continues from that end, so the
+// within a quarter of a second of its being heard continues from that end, so the
 // loop seam is where the tape says, whatever the device's latency.
 //
 // A device that keeps a long queue and can write over it (a PulseAudio
@@ -103,9 +103,8 @@ class DeviceTape {
   std::set<std::string, std::less<>> continuing_;                       // waiting plays that continue from an end
   size_t kept_frames_ = 0;                                              // 0: plays start at the position
   std::function<void()> on_waiting_;
-  std::vector<float> sum_;                  // the device's thread's
-  std::atomic<int64_t> render_frame_{0};    // the tape frame of what a voice renders now
-  std::atomic<size_t> kept_frames_now_{0};  // kept_frames_, read without the lock
+  std::vector<float> sum_;                // the device's thread's
+  std::atomic<int64_t> render_frame_{0};  // the tape frame of what a voice renders now
   std::atomic<bool> getting_ready_{false};
   std::atomic<int64_t> next_end_{-1};
   std::atomic<uint64_t> frames_rendered_{0};
