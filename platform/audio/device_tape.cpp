@@ -6,9 +6,10 @@
 namespace belvo::audio {
 namespace {
 
-// A play that follows its slot's heard end continues from it when it comes
-// within this many frames of the tape: the card answering the end's
-// notification at once. Later plays start where the tape is.
+// A play that follows its slot's heard end continues from it when the tape
+// is at most this many frames past it, beyond what the device holds: the
+// card answering the end's notification at once. Later plays start where
+// the tape is.
 constexpr int64_t kLongestContinuation = kMixRate / 4;
 
 }  // namespace
@@ -27,15 +28,22 @@ class DeviceTape::TapeVoice : public Voice {
         continue_from_(continue_from) {}
 
   size_t Render(float* out, size_t frames) override {
-    const auto position = static_cast<int64_t>(tape_.frames_rendered_.load());  // this buffer's first frame
+    const int64_t position = tape_.render_frame_.load();  // this buffer's first frame
     if (frame_ == 0 && continue_from_ >= 0) {
-      int64_t skip = std::clamp<int64_t>(position - continue_from_, 0, kLongestContinuation);
+      int64_t skip = std::clamp<int64_t>(position - continue_from_, 0, tape_.LongestContinuation());
       voice_->Skip(static_cast<size_t>(skip));
       frame_ += skip;
     }
     size_t got = voice_->Render(out, frames);
+    if (voice_->LeadIn() >= frame_ + static_cast<int64_t>(got)) tape_.getting_ready_ = true;
     // Silence the voice rendered while getting ready comes before its end.
     const int64_t end_frame = end_frame_ + voice_->LeadIn();
+    if (end_ && end_frame > frame_ + static_cast<int64_t>(got)) {
+      const int64_t end_on_tape = position + (end_frame - frame_);
+      int64_t next = tape_.next_end_.load();
+      while ((next < 0 || end_on_tape < next) && !tape_.next_end_.compare_exchange_weak(next, end_on_tape)) {
+      }
+    }
     if (end_ && end_->at_ms.load() < 0 && (end_frame <= frame_ + static_cast<int64_t>(got) || got < frames)) {
       int64_t offset = std::clamp<int64_t>(end_frame - frame_, 0, static_cast<int64_t>(got));
       int64_t heard = offset + tape_.heard_after_frames_.load();
@@ -56,37 +64,207 @@ class DeviceTape::TapeVoice : public Voice {
   int64_t frame_ = 0;  // of the voice, from its start
 };
 
+// What each slot rendered for the frames kept, and the voice it plays.
+struct DeviceTape::Track {
+  explicit Track(std::string name) : slot(std::move(name)) {}
+  const std::string slot;
+  Mixer mixer;                // this slot's voice alone
+  std::vector<float> kept;    // frame f at (f % kept frames) * kMixChannels
+  std::vector<float> frames;  // a render's frames, the device's thread's
+};
+
+DeviceTape::DeviceTape(Clock clock) : clock_(std::move(clock)) {}
+DeviceTape::~DeviceTape() = default;
+
 std::unique_ptr<Voice> DeviceTape::OnTape(std::string_view slot, std::unique_ptr<Voice> voice, int64_t end_frame,
-                                          std::shared_ptr<HeardEnd> end) {
+                                          std::shared_ptr<HeardEnd> end, bool& continues) {
   int64_t continue_from = -1;
   std::lock_guard guard(ends_lock_);
   auto last = last_ends_.find(slot);
   if (last != last_ends_.end()) {
     int64_t at = last->second->stream_frame.load();
-    if (at >= 0 && static_cast<int64_t>(frames_rendered_.load()) - at <= kLongestContinuation) continue_from = at;
+    if (at >= 0 && static_cast<int64_t>(frames_rendered_.load()) - at <= LongestContinuation()) continue_from = at;
     last_ends_.erase(last);
   }
   if (end) last_ends_.emplace(std::string(slot), end);
+  continues = continue_from >= 0;
   if (!end && continue_from < 0) return voice;
   return std::make_unique<TapeVoice>(*this, std::move(voice), end_frame, std::move(end), continue_from);
 }
 
 void DeviceTape::Play(std::string_view slot, std::unique_ptr<Voice> voice) {
-  mixer_.Play(slot, voice ? OnTape(slot, std::move(voice), 0, nullptr) : nullptr);
+  bool continues = false;
+  std::unique_ptr<Voice> on_tape = voice ? OnTape(slot, std::move(voice), 0, nullptr, continues) : nullptr;
+  Start(slot, std::move(on_tape), continues);
 }
 
 std::shared_ptr<const HeardEnd> DeviceTape::PlayWithEnd(std::string_view slot, std::unique_ptr<Voice> voice,
                                                         int64_t end_frame) {
   auto end = std::make_shared<HeardEnd>();
-  mixer_.Play(slot, OnTape(slot, std::move(voice), end_frame, end));
+  bool continues = false;
+  std::unique_ptr<Voice> on_tape = OnTape(slot, std::move(voice), end_frame, end, continues);
+  Start(slot, std::move(on_tape), continues);
   return end;
 }
 
+DeviceTape::Track& DeviceTape::TrackOf(std::string_view slot) {
+  auto found = tracks_.find(slot);
+  if (found == tracks_.end()) {
+    found = tracks_.emplace(std::string(slot), std::make_unique<Track>(std::string(slot))).first;
+    found->second->kept.assign(kept_frames_ * kMixChannels, 0.0f);
+  }
+  return *found->second;
+}
+
+std::vector<DeviceTape::Track*> DeviceTape::Tracks() {
+  std::lock_guard guard(tracks_lock_);
+  std::vector<Track*> tracks;
+  for (auto& [slot, track] : tracks_) tracks.push_back(track.get());
+  return tracks;
+}
+
+void DeviceTape::Start(std::string_view slot, std::unique_ptr<Voice> voice, bool continues) {
+  std::unique_ptr<Voice> replaced;
+  std::function<void()> tell;
+  Track* track = nullptr;
+  {
+    std::lock_guard guard(tracks_lock_);
+    track = &TrackOf(slot);
+    if (kept_frames_ != 0) {
+      auto& waiting = waiting_[std::string(slot)];
+      replaced = std::move(waiting);
+      waiting = std::move(voice);
+      if (continues) {
+        continuing_.insert(std::string(slot));
+      } else {
+        continuing_.erase(std::string(slot));
+      }
+      tell = on_waiting_;
+      track = nullptr;
+    }
+  }
+  if (track != nullptr) track->mixer.Play(slot, std::move(voice));
+  if (tell) tell();
+  // `replaced`, a play that never started, goes here, outside the lock.
+}
+
+bool DeviceTape::IsPlaying(std::string_view slot) {
+  Track* track = nullptr;
+  {
+    std::lock_guard guard(tracks_lock_);
+    auto waiting = waiting_.find(slot);
+    if (waiting != waiting_.end()) return waiting->second != nullptr;
+    auto found = tracks_.find(slot);
+    if (found == tracks_.end()) return false;
+    track = found->second.get();
+  }
+  return track->mixer.IsPlaying(slot);
+}
+
+// A quarter of a second after the end is heard: the tape is ahead of what
+// is heard by what the device held at its last render.
+int64_t DeviceTape::LongestContinuation() const { return kLongestContinuation + heard_after_frames_.load(); }
+
+void DeviceTape::KeepQueued(size_t frames, std::function<void()> waiting) {
+  std::lock_guard guard(tracks_lock_);
+  kept_frames_ = frames;
+  on_waiting_ = std::move(waiting);
+  for (auto& [slot, track] : tracks_) track->kept.assign(frames * kMixChannels, 0.0f);
+}
+
+void DeviceTape::StopKeeping() {
+  std::map<std::string, std::unique_ptr<Voice>, std::less<>> waiting;
+  {
+    std::lock_guard guard(tracks_lock_);
+    kept_frames_ = 0;
+    on_waiting_ = nullptr;
+    waiting.swap(waiting_);
+    continuing_.clear();
+  }
+  for (auto& [slot, voice] : waiting) Start(slot, std::move(voice), false);
+}
+
+bool DeviceTape::AfterAnEnd() {
+  const int64_t now = clock_.now_ms();
+  std::lock_guard guard(ends_lock_);
+  for (auto& [slot, end] : last_ends_) {
+    const int64_t at = end->at_ms.load();
+    if (at >= 0 && now - at < kLongestContinuation * 1000 / kMixRate) return true;
+  }
+  return false;
+}
+
 void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames) {
+  getting_ready_ = false;
+  next_end_ = -1;
   render_started_ms_ = clock_.now_ms();
   heard_after_frames_ = heard_after_frames;
-  mixer_.Render(out, frames);
+  const auto position = static_cast<int64_t>(frames_rendered_.load());
+  render_frame_ = position;
+  size_t kept = 0;
+  {
+    std::lock_guard guard(tracks_lock_);
+    kept = kept_frames_;
+  }
+  sum_.assign(frames * kMixChannels, 0.0f);
+  for (Track* track : Tracks()) {
+    track->frames.resize(frames * kMixChannels);
+    track->mixer.Render(track->frames.data(), frames);
+    for (size_t i = 0; i < frames * kMixChannels; ++i) sum_[i] += track->frames[i];
+    if (kept != 0 && track->kept.size() == kept * kMixChannels)
+      for (size_t f = 0; f < frames; ++f)
+        for (int c = 0; c < kMixChannels; ++c)
+          track->kept[((position + f) % kept) * kMixChannels + c] = track->frames[f * kMixChannels + c];
+  }
+  for (size_t i = 0; i < frames * kMixChannels; ++i) out[i] = ToSample16(sum_[i]);
   frames_rendered_ += frames;
+}
+
+int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t heard_after_frames) {
+  const auto position = static_cast<int64_t>(frames_rendered_.load());
+  std::vector<std::pair<Track*, std::unique_ptr<Voice>>> starting;
+  std::vector<std::pair<Track*, std::unique_ptr<Voice>>> continuing;
+  size_t kept = 0;
+  {
+    std::lock_guard guard(tracks_lock_);
+    kept = kept_frames_;
+    for (auto& [slot, voice] : waiting_) {
+      if (continuing_.count(slot) != 0) {
+        continuing.emplace_back(&TrackOf(slot), std::move(voice));
+      } else {
+        starting.emplace_back(&TrackOf(slot), std::move(voice));
+      }
+    }
+    waiting_.clear();
+    continuing_.clear();
+  }
+  // A play that continues from its slot's heard end starts at the position,
+  // as on a device of short buffers: the tape past the end is short then
+  // (NextEnd), and the synthesizer it plays on goes on from where it is.
+  for (auto& [track, voice] : continuing) track->mixer.Play(track->slot, std::move(voice));
+  if (starting.empty() || kept == 0) return position;
+  from = std::clamp<int64_t>(from, std::max<int64_t>(0, position - static_cast<int64_t>(kept) + 1), position);
+  const auto count = static_cast<size_t>(position - from);
+  render_started_ms_ = clock_.now_ms();
+  heard_after_frames_ = heard_after_frames;
+  render_frame_ = from;
+  for (auto& [track, voice] : starting) {
+    track->mixer.Play(track->slot, std::move(voice));
+    track->frames.resize(count * kMixChannels);
+    track->mixer.Render(track->frames.data(), count);
+    for (size_t f = 0; f < count; ++f)
+      for (int c = 0; c < kMixChannels; ++c)
+        track->kept[((from + f) % kept) * kMixChannels + c] = track->frames[f * kMixChannels + c];
+  }
+  render_frame_ = position;
+  out.resize(count * kMixChannels);
+  sum_.assign(count * kMixChannels, 0.0f);
+  for (Track* track : Tracks())
+    for (size_t f = 0; f < count; ++f)
+      for (int c = 0; c < kMixChannels; ++c)
+        sum_[f * kMixChannels + c] += track->kept[((from + f) % kept) * kMixChannels + c];
+  for (size_t i = 0; i < count * kMixChannels; ++i) out[i] = ToSample16(sum_[i]);
+  return from;
 }
 
 }  // namespace belvo::audio

@@ -27,6 +27,11 @@ LoadedTable<SdlLibrary> Load() {
 
 }  // namespace
 
+std::mutex& SdlAudioStateLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 const SdlLibrary* Sdl(std::string* problem) {
   static const LoadedTable<SdlLibrary> loaded = Load();
   return loaded.Get(problem);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <mutex>
 #include <string>
 
 namespace belvo::audio {
@@ -29,5 +30,10 @@ struct SdlLibrary {
 
 // Opens SDL once (any thread); null, with `problem` set, when it is not there.
 const SdlLibrary* Sdl(std::string* problem = nullptr);
+
+// Held while SDL's audio is started or shut down and while a device is
+// opened or closed: SDL does neither safely on two threads at once, and a
+// device's close may still run on a thread of its own (sdl_output.cpp).
+std::mutex& SdlAudioStateLock();
 
 }  // namespace belvo::audio

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,20 @@ std::string DriverOrder(const SdlLibrary& sdl) {
   return order;
 }
 
+// How long a close of the device is waited for before it is left to finish
+// on its own: a card asked to end does not wait for the sound server.
+constexpr auto kLongestCloseWait = std::chrono::milliseconds(100);
+
 }  // namespace
+
+// What SDL's callback thread holds of the output: the output while its
+// device is open, null once the output has let it go.
+struct SdlOutput::DeviceLink {
+  std::mutex lock;  // held by the callback while it renders
+  SdlOutput* output = nullptr;
+  decltype(&::SDL_GetAudioDeviceStatus) status = nullptr;
+  SDL_AudioDeviceID device = 0;
+};
 
 SdlOutput::SdlOutput(Clock clock) : tape_(std::move(clock)) {}
 
@@ -121,6 +135,19 @@ void SdlOutput::Start() {
 
 // SDL's audio is started for the try and shut down again when no device opens.
 bool SdlOutput::OpenLocked() {
+  // Unless the user names SDL's drivers, a PulseAudio server (or PipeWire's)
+  // is played to through a stream of our own, which keeps a long queue.
+  const char* named = std::getenv("SDL_AUDIODRIVER");
+  if (named == nullptr || *named == '\0') {
+    std::string pulse_problem;
+    pulse_ = PulseStream::Open(tape_, pulse_problem);
+    if (pulse_) {
+      problem_.clear();
+      pulse_open_ = true;
+      return true;
+    }
+  }
+  std::lock_guard audio_state(SdlAudioStateLock());
   const SdlLibrary* sdl = Sdl(&problem_);
   if (sdl == nullptr) {
     TellNoDevice();
@@ -145,8 +172,11 @@ bool SdlOutput::OpenLocked() {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = kMixChannels;
   wanted.samples = kBufferFrames;
+  auto link = std::make_shared<DeviceLink>();
+  link->output = this;
+  link->status = sdl->GetAudioDeviceStatus;
   wanted.callback = &SdlOutput::Fill;
-  wanted.userdata = this;
+  wanted.userdata = link.get();
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts to whatever the device takes.
   SDL_AudioDeviceID device = sdl->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
@@ -158,6 +188,11 @@ bool SdlOutput::OpenLocked() {
   }
   problem_.clear();
   buffered_frames_ = obtained.samples;
+  {
+    std::lock_guard guard(link->lock);
+    link->device = device;
+  }
+  link_ = std::move(link);
   device_ = device;
   sdl->PauseAudioDevice(device, 0);
   return true;
@@ -178,12 +213,31 @@ void SdlOutput::TellNoDevice() {
                                            std::to_string((retry_interval_ms + 999) / 1000) + " s");
 }
 
+// The callback lets go of the output first; SDL's close and shut-down then
+// run on a thread of their own, waited for a moment at most. A later start
+// of SDL's audio waits for them (the lock on SDL's audio state).
 void SdlOutput::CloseLocked() {
+  pulse_open_ = false;
+  pulse_.reset();
   const SdlLibrary* sdl = Sdl();
   if (sdl == nullptr) return;
-  if (uint32_t device = device_.exchange(0)) sdl->CloseAudioDevice(device);  // returns once the callback has stopped
-  if (sdl_started_) sdl->QuitSubSystem(SDL_INIT_AUDIO);
+  if (link_) {
+    std::lock_guard guard(link_->lock);  // a running callback finishes first
+    link_->output = nullptr;
+  }
+  const uint32_t device = device_.exchange(0);
+  if (device == 0 && !sdl_started_) return;
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  std::thread([close = sdl->CloseAudioDevice, quit = sdl->QuitSubSystem, device, started = sdl_started_,
+               link = std::move(link_), closed] {
+    std::lock_guard audio_state(SdlAudioStateLock());
+    if (device != 0) close(device);  // returns once SDL's thread has stopped
+    if (started) quit(SDL_INIT_AUDIO);
+    closed->set_value();
+  }).detach();
   sdl_started_ = false;
+  done.wait_for(kLongestCloseWait);
 }
 
 // Every few seconds: a device that SDL has lost (removed, or its stream
@@ -202,12 +256,12 @@ void SdlOutput::Keep() {
     if (stopping_) break;
     watch.Drain();
     std::lock_guard guard(sdl_lock_);
-    if (device_ != 0 && Sdl()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+    if ((pulse_ && pulse_->Lost()) || (device_ != 0 && Sdl()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED)) {
       problem_ = "the sound device was lost";
       CloseLocked();
       TellNoDevice();
     }
-    if (device_ == 0 && WorthATry()) {
+    if (device_ == 0 && !pulse_ && WorthATry()) {
       last_try_ = std::chrono::steady_clock::now();
       if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
     }
@@ -219,7 +273,7 @@ void SdlOutput::Keep() {
 // after arming, so that one made meanwhile is not missed.
 bool SdlOutput::WaitsForASign(SignWatch& watch) {
   std::lock_guard guard(sdl_lock_);
-  return device_ == 0 && SignsCoverTheDrivers() && SoundDeviceSigns().empty() && watch.Arm() &&
+  return device_ == 0 && !pulse_ && SignsCoverTheDrivers() && SoundDeviceSigns().empty() && watch.Arm() &&
          SoundDeviceSigns().empty();
 }
 
@@ -235,9 +289,11 @@ SdlOutput::~SdlOutput() {
 
 // While the device is lost (SDL goes on calling with nowhere to play) the
 // tape waits where it is.
-void SdlOutput::Fill(void* self, uint8_t* stream, int bytes) {
-  auto* output = static_cast<SdlOutput*>(self);
-  if (Sdl()->GetAudioDeviceStatus(output->device_) != SDL_AUDIO_PLAYING) {
+void SdlOutput::Fill(void* link, uint8_t* stream, int bytes) {
+  auto* device = static_cast<DeviceLink*>(link);
+  std::lock_guard guard(device->lock);
+  SdlOutput* output = device->output;
+  if (output == nullptr || device->status(device->device) != SDL_AUDIO_PLAYING) {
     std::fill(stream, stream + bytes, uint8_t{0});
     return;
   }
@@ -271,7 +327,7 @@ std::string SdlOutput::problem() {
 
 bool SdlOutput::HasDevice() {
   WaitForFirstTry();
-  return device_ != 0;
+  return device_ != 0 || pulse_open_;
 }
 
 }  // namespace belvo::audio

@@ -1,5 +1,8 @@
-// The sound device, through SDL2 audio: 44100 Hz, 16-bit stereo, a callback
-// on SDL's thread that renders the mixer.
+// The sound device: 44100 Hz, 16-bit stereo. A PulseAudio server (or
+// PipeWire's) is played to on a stream of our own with a long queue
+// (pulse_stream.h), unless SDL_AUDIODRIVER names SDL's drivers; otherwise,
+// and where no such server answers, through SDL2 audio, a callback on SDL's
+// thread that renders the mix.
 //
 // The mix is a tape that runs only while a device plays it (device_tape.h):
 // its position is the frames the device has taken, and the end of a play is
@@ -32,14 +35,18 @@
 #include "audio/device_signs.h"
 #include "audio/device_tape.h"
 #include "audio/output.h"
+#include "audio/pulse_stream.h"
 
 namespace belvo::audio {
 
 class SdlOutput : public Output {
  public:
   explicit SdlOutput(Clock clock);
-  // Stops the keeper and closes the device; SDL waits for a running
-  // callback, and the tape, declared first, goes after it.
+  // Stops the keeper and closes the device. Its callback no longer reaches
+  // the output once this has begun, so the tape may go while SDL is still
+  // closing the device; a close that takes longer than a moment (SDL's
+  // PulseAudio thread waits for the server's next word, which can take
+  // seconds) goes on without the output.
   ~SdlOutput() override;
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
@@ -53,7 +60,7 @@ class SdlOutput : public Output {
                                               int64_t end_frame) override;
   void Stop(std::string_view slot) override { tape_.Stop(slot); }
   bool RunsOnItsOwnClock() const override { return true; }
-  bool HeardNow() override { return device_.load() != 0; }  // never waits for the first try
+  bool HeardNow() override { return device_.load() != 0 || pulse_open_.load(); }  // never waits for the first try
   bool IsPlaying(std::string_view slot) override { return tape_.IsPlaying(slot); }
 
   // Why there is no device ("" while one plays). Both wait for the first
@@ -67,7 +74,8 @@ class SdlOutput : public Output {
   static void SetRetryInterval(std::chrono::milliseconds interval);
 
  private:
-  static void Fill(void* self, uint8_t* stream, int bytes);
+  struct DeviceLink;
+  static void Fill(void* link, uint8_t* stream, int bytes);
   void Start();  // once; later calls do nothing
   bool OpenLocked();
   void CloseLocked();
@@ -80,6 +88,9 @@ class SdlOutput : public Output {
   DeviceTape tape_;                      // rendered on SDL's thread
   std::atomic<int> buffered_frames_{0};  // what the device holds before a frame it takes is heard
   std::atomic<uint32_t> device_{0};
+  std::shared_ptr<DeviceLink> link_;    // the open device's way to this output
+  std::unique_ptr<PulseStream> pulse_;  // instead of SDL's device, where a PulseAudio server answers
+  std::atomic<bool> pulse_open_{false};
 
   std::mutex sdl_lock_;  // SDL's audio calls and what follows, but not the callback
   std::atomic<bool> started_{false};

@@ -240,6 +240,75 @@ TEST(DeviceTape, APlayAfterAHeardEndContinuesFromItWhenItComesSoon) {
   }
 }
 
+// A tape that keeps its queue (a device that writes over what it holds): a
+// play waits until the device rewrites, and starts at the frame it asks for,
+// the other slots as they were rendered; a stop is written over the same way.
+TEST(DeviceTape, KeepingItsQueueAPlayOrStopIsWrittenOverWhatIsQueued) {
+  DeviceTape tape(Clock{[] { return int64_t{0}; }, [] {}});
+  int waits = 0;
+  tape.KeepQueued(8000, [&waits] { ++waits; });
+  tape.Play("midi", Steady(0.25f, 100000));
+  std::vector<int16_t> over;
+  EXPECT_EQ(tape.Rewrite(0, over, 0), 0) << "at the start there is nothing to write over";
+  EXPECT_TRUE(over.empty());
+  std::vector<int16_t> taken(2 * 6000);
+  tape.Render(taken.data(), 6000, 0);
+  EXPECT_EQ(taken[2 * 5999], 8192) << "0.25";
+
+  tape.Play(kWaveSlot, Steady(0.5f, 1000));
+  EXPECT_EQ(waits, 2);
+  EXPECT_TRUE(tape.IsPlaying(kWaveSlot));
+  EXPECT_EQ(tape.Rewrite(4000, over, 100), 4000);
+  ASSERT_EQ(over.size(), 2u * 2000);
+  EXPECT_EQ(over[0], 24576) << "0.25 + 0.5 from the frame asked for";
+  EXPECT_EQ(over[2 * 999], 24576);
+  EXPECT_EQ(over[2 * 1000], 8192) << "the wave over after its 1000 frames; the tune as it was";
+  EXPECT_EQ(tape.frames_rendered(), 6000u) << "the position stays";
+  EXPECT_EQ(tape.Rewrite(4000, over, 100), 6000) << "nothing waits any more";
+
+  tape.Stop("midi");
+  EXPECT_EQ(tape.Rewrite(-5000, over, 0), 0) << "moved into the frames kept";
+  ASSERT_EQ(over.size(), 2u * 6000);
+  EXPECT_EQ(over[2 * 3999], 0);
+  EXPECT_EQ(over[2 * 4000], 16384) << "the wave alone, where it was written";
+  tape.Render(taken.data(), 100, 0);
+  EXPECT_EQ(taken[0], 0);
+  EXPECT_FALSE(tape.IsPlaying("midi"));
+
+  tape.StopKeeping();
+  tape.Play(kWaveSlot, Steady(0.5f, 1000));
+  EXPECT_EQ(waits, 3) << "no longer told";
+  tape.Render(taken.data(), 10, 0);
+  EXPECT_EQ(taken[0], 16384) << "at the position at once";
+}
+
+// Keeping its queue, a play that follows a heard end starts at the position
+// and continues from the end, as on a device of short buffers; the tape
+// says where the next end falls and when one was just heard.
+TEST(DeviceTape, KeepingItsQueueAPlayAfterAHeardEndContinuesFromIt) {
+  std::atomic<int64_t> now{0};
+  DeviceTape tape(Clock{[&now] { return now.load(); }, [] {}});
+  tape.KeepQueued(44100, [] {});
+  tape.Play("midi", nullptr);
+  std::vector<int16_t> over;
+  tape.Rewrite(0, over, 0);
+  std::shared_ptr<const HeardEnd> first = tape.PlayWithEnd("midi", Steady(0.5f, 100000), 3000);
+  tape.Rewrite(0, over, 0);
+  Take(tape, 2048, 4096);
+  EXPECT_EQ(tape.NextEnd(), 3000);
+  EXPECT_FALSE(tape.AfterAnEnd());
+  Take(tape, 2048, 4096);
+  EXPECT_EQ(first->stream_frame.load(), 3000);
+  EXPECT_EQ(tape.NextEnd(), -1);
+  EXPECT_TRUE(tape.AfterAnEnd()) << "heard at " << first->at_ms.load() << " ms";
+  now = first->at_ms.load() + 300;
+  EXPECT_FALSE(tape.AfterAnEnd()) << "long after it was heard";
+  std::shared_ptr<const HeardEnd> second = tape.PlayWithEnd("midi", Steady(0.5f, 100000), 20000);
+  EXPECT_EQ(tape.Rewrite(3500, over, 0), 4096) << "not written over";
+  Take(tape, 20000);
+  EXPECT_EQ(second->stream_frame.load(), 3000 + 20000) << "from the first one's end";
+}
+
 // The SDL output with a chosen SDL audio driver; the variable is put back after.
 class SdlOutputTest : public testing::Test {
  protected:

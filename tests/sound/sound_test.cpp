@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -56,10 +57,8 @@ class SoundTest : public DesktopTest {
     ASSERT_TRUE(recorder_->WaitForFrames(FramesOf(0.1), 5s)) << testing::ReadFile(server_dir_ + "/recorder.log");
   }
 
-  // The card as a person starts it, its sound going to the test's server.
-  // `hidden_soundfonts`: the system's SoundFont folders are made empty for
-  // it (a mount namespace of its own), so only the user's places are left.
-  void StartCard(EnvChanges more = {}, bool hidden_soundfonts = false) {
+  // What the card is started with: the test's X server and sound server.
+  EnvChanges CardEnvironment(const EnvChanges& more = {}) {
     EnvChanges env;
     env["DISPLAY"] = server_.name();
     env["WAYLAND_DISPLAY"] = std::nullopt;  // on the test's X server even from a Wayland desktop
@@ -70,6 +69,14 @@ class SoundTest : public DesktopTest {
     env["LSAN_OPTIONS"] = "suppressions=" BELVO_LSAN_SUPPRESSIONS ":print_suppressions=0";
     for (auto& [name, value] : sound_->ClientEnvironment()) env[name] = value;
     for (auto& [name, value] : more) env[name] = value;
+    return env;
+  }
+
+  // The card as a person starts it, its sound going to the test's server.
+  // `hidden_soundfonts`: the system's SoundFont folders are made empty for
+  // it (a mount namespace of its own), so only the user's places are left.
+  void StartCard(EnvChanges more = {}, bool hidden_soundfonts = false) {
+    const EnvChanges env = CardEnvironment(more);
     std::vector<std::string> argv = {BELVO3};
     if (hidden_soundfonts) {
       std::string unshare = Tool("unshare", "util-linux");
@@ -275,6 +282,33 @@ TEST_F(SoundTest, AServerThatComesBackIsHeardAgain) {
   const std::string errors = CardErrors();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_NE(errors.find("trying again"), std::string::npos) << errors;
+}
+
+// SIGTERM at moments of the first two seconds, while the sound device is
+// opened and the tune begins: the card ends as quickly as without sound,
+// since it never waits long for the sound server to let the device go.
+// On a quiet machine it takes 0.1-0.15 s; the figures are printed, the
+// bound leaves room for a busy one.
+TEST_F(SoundTest, ASignalEndsTheCardAtOnceWhileTheSoundStarts) {
+  ASSERT_NO_FATAL_FAILURE(StartSound());
+  for (auto moment : {200ms, 600ms, 1000ms, 1400ms, 1800ms}) {
+    SCOPED_TRACE("SIGTERM " + std::to_string(moment.count()) + " ms after the start");
+    card_ = std::make_unique<Child>(std::vector<std::string>{BELVO3}, CardEnvironment(), dir_.File("card.stdout"),
+                                    dir_.File("card.stderr"));
+    std::this_thread::sleep_for(moment);
+    ASSERT_TRUE(card_->Running()) << CardErrors();
+    const auto signalled = std::chrono::steady_clock::now();
+    card_->Signal(SIGTERM);
+    std::optional<testing::Ending> ending = card_->WaitFor(5s);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    ASSERT_TRUE(ending) << "still running 5 s after the signal";
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_LT(took, 500ms);
+    std::printf("SIGTERM at %lld ms: ended %lld ms later\n", static_cast<long long>(moment.count()),
+                static_cast<long long>(took.count()));
+    EXPECT_EQ(CardErrors(), "");
+  }
 }
 
 // A server that starts 3 s after the card, PulseAudio or PipeWire alone:

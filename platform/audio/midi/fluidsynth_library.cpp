@@ -35,6 +35,15 @@ LoadedTable<FluidSynthLibrary> Load() {
   library.Find("g_log_set_default_handler", loaded.table.g_log_set_default_handler);
   library.Find("g_log_set_writer_func", loaded.table.g_log_set_writer_func);
   loaded.problem = library.problem();
+  // The synthesizers render into the mixer and play through no driver of
+  // FluidSynth's; with none registered, making settings does not ask SDL,
+  // PulseAudio or ALSA about their devices, from whatever thread it runs on,
+  // while the sound output starts SDL's audio on its own. Once, before any
+  // settings are made.
+  decltype(&::fluid_audio_driver_register) register_drivers = nullptr;
+  library.Find("fluid_audio_driver_register", register_drivers);
+  const char* no_drivers[] = {nullptr};
+  if (register_drivers != nullptr) register_drivers(no_drivers);
   return loaded;  // the library stays loaded for the process
 }
 

@@ -1,0 +1,224 @@
+#include "audio/pulse_stream.h"
+
+#include <sys/eventfd.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace belvo::audio {
+namespace {
+
+constexpr int kBytesPerFrame = kMixChannels * sizeof(int16_t);
+// What the stream holds ahead of what is heard, and the least it writes at
+// a time: the server's cost falls with both (at 46 ms it is twenty times
+// this one's).
+constexpr int64_t kQueueFrames = kMixRate * 2;
+constexpr int64_t kChunkFrames = kMixRate / 2;
+constexpr int kTimerMs = 100;  // how often the stream looks whether a chunk is due
+// While a voice is still getting ready (the tune's synthesizer loading), and
+// before the first render, the queue is as short as SDL's buffer, looked at
+// ten times as often, so the voice's first sound is not put off by it.
+constexpr int64_t kShortQueueFrames = 2048;
+constexpr int kShortTimerMs = 10;
+// The tape is rendered in whole steps of SDL's buffer, so a play that
+// follows an end starts on the same frame of a step as on SDL's device, and
+// the synthesizer under it (which takes its events at the start of each of
+// its 64-frame blocks) is in the same step as there.
+constexpr int64_t kStepFrames = 2048;
+// A play starts this far past what is being heard: the time to render and
+// write over the queue before the server reaches it.
+constexpr int64_t kRewriteMarginFrames = kMixRate * 30 / 1000;
+// The tape keeps what it rendered for the queue, and a little more.
+constexpr size_t kKeptFrames = kQueueFrames + kChunkFrames + kMixRate / 4;
+
+}  // namespace
+
+std::unique_ptr<PulseStream> PulseStream::Open(DeviceTape& tape, std::string& problem) {
+  const PulseLibrary* pa = Pulse(&problem);
+  if (pa == nullptr) return nullptr;
+  std::unique_ptr<PulseStream> stream(new PulseStream(*pa, tape));
+  if (!stream->Connect(problem)) return nullptr;
+  return stream;
+}
+
+bool PulseStream::Connect(std::string& problem) {
+  origin_ = static_cast<int64_t>(tape_.frames_rendered());
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake >= 0)
+    wake_ = std::shared_ptr<const int>(new int(wake), [](const int* fd) {
+      close(*fd);
+      delete fd;
+    });
+  loop_ = pa_.threaded_mainloop_new();
+  if (loop_ == nullptr || !wake_) {
+    problem = "no PulseAudio main loop";
+    return false;
+  }
+  pa_mainloop_api* api = pa_.threaded_mainloop_get_api(loop_);
+  context_ = pa_.context_new(api, "belvo3");
+  if (context_ == nullptr) {
+    problem = "no PulseAudio context";
+    return false;
+  }
+  pa_.context_set_state_callback(context_, &PulseStream::OnContextState, this);
+  if (pa_.context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    problem = pa_.strerror(pa_.context_errno(context_));
+    return false;
+  }
+  pa_.threaded_mainloop_lock(loop_);
+  if (pa_.threaded_mainloop_start(loop_) < 0) {
+    pa_.threaded_mainloop_unlock(loop_);
+    problem = "the PulseAudio main loop does not start";
+    return false;
+  }
+  pa_context_state_t state;
+  while ((state = pa_.context_get_state(context_)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
+    pa_.threaded_mainloop_wait(loop_);
+  if (state != PA_CONTEXT_READY) {
+    problem = pa_.strerror(pa_.context_errno(context_));
+    pa_.threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  const pa_sample_spec spec{PA_SAMPLE_S16NE, kMixRate, kMixChannels};
+  stream_ = pa_.stream_new(context_, "belvo3", &spec, nullptr);
+  if (stream_ == nullptr) {
+    problem = pa_.strerror(pa_.context_errno(context_));
+    pa_.threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  pa_.stream_set_state_callback(stream_, &PulseStream::OnStreamState, this);
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(kQueueFrames * kBytesPerFrame);
+  attr.prebuf = static_cast<uint32_t>(2048 * kBytesPerFrame);  // plays as soon as the first chunk is there
+  attr.minreq = static_cast<uint32_t>(kChunkFrames * kBytesPerFrame);
+  attr.fragsize = static_cast<uint32_t>(-1);
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                                    PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+  tape_.KeepQueued(kKeptFrames, [wake = wake_] {
+    uint64_t one = 1;
+    if (write(*wake, &one, sizeof one) < 0) return;  // a wake already pending is enough
+  });
+  pa_stream_state_t stream_state = PA_STREAM_UNCONNECTED;
+  if (pa_.stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0) {
+    while ((stream_state = pa_.stream_get_state(stream_)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(stream_state))
+      pa_.threaded_mainloop_wait(loop_);
+  }
+  if (stream_state != PA_STREAM_READY) {
+    problem = pa_.strerror(pa_.context_errno(context_));
+    pa_.threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  wake_event_ = api->io_new(api, *wake_, PA_IO_EVENT_INPUT, &PulseStream::OnWake, this);
+  Feed();
+  ArmTimer();
+  pa_.threaded_mainloop_unlock(loop_);
+  return true;
+}
+
+PulseStream::~PulseStream() {
+  if (loop_ != nullptr) pa_.threaded_mainloop_stop(loop_);  // the thread ends; nothing runs on it after
+  pa_mainloop_api* api = loop_ != nullptr ? pa_.threaded_mainloop_get_api(loop_) : nullptr;
+  if (timer_ != nullptr) api->time_free(timer_);
+  if (wake_event_ != nullptr) api->io_free(wake_event_);
+  if (stream_ != nullptr) {
+    pa_.stream_disconnect(stream_);
+    pa_.stream_unref(stream_);
+  }
+  if (context_ != nullptr) {
+    pa_.context_disconnect(context_);
+    pa_.context_unref(context_);
+  }
+  if (loop_ != nullptr) pa_.threaded_mainloop_free(loop_);
+  tape_.StopKeeping();
+}
+
+void PulseStream::OnContextState(pa_context* context, void* self) {
+  auto* stream = static_cast<PulseStream*>(self);
+  if (!PA_CONTEXT_IS_GOOD(stream->pa_.context_get_state(context))) stream->lost_ = true;
+  stream->pa_.threaded_mainloop_signal(stream->loop_, 0);
+}
+
+void PulseStream::OnStreamState(pa_stream* s, void* self) {
+  auto* stream = static_cast<PulseStream*>(self);
+  if (!PA_STREAM_IS_GOOD(stream->pa_.stream_get_state(s))) stream->lost_ = true;
+  stream->pa_.threaded_mainloop_signal(stream->loop_, 0);
+}
+
+void PulseStream::ArmTimer() {
+  pa_mainloop_api* api = pa_.threaded_mainloop_get_api(loop_);
+  timeval when{};
+  gettimeofday(&when, nullptr);
+  when.tv_usec += (short_ ? kShortTimerMs : kTimerMs) * 1000;
+  when.tv_sec += when.tv_usec / 1000000;
+  when.tv_usec %= 1000000;
+  if (timer_ == nullptr) {
+    timer_ = api->time_new(api, &when, &PulseStream::OnTimer, this);
+  } else {
+    api->time_restart(timer_, &when);
+  }
+}
+
+void PulseStream::OnTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto* stream = static_cast<PulseStream*>(self);
+  stream->Feed();
+  stream->ArmTimer();
+}
+
+void PulseStream::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+  uint64_t count = 0;
+  if (read(fd, &count, sizeof count) < 0) return;
+  static_cast<PulseStream*>(self)->Feed();
+}
+
+int64_t PulseStream::HeardFrame() {
+  pa_usec_t played = 0;
+  if (pa_.stream_get_time(stream_, &played) < 0) return 0;
+  return origin_ + static_cast<int64_t>(played * kMixRate / 1000000);
+}
+
+void PulseStream::Write(const int16_t* frames, size_t count, int64_t at_frame) {
+  if (count == 0 || lost_) return;
+  if (pa_.stream_write(stream_, frames, count * kBytesPerFrame, nullptr, (at_frame - origin_) * kBytesPerFrame,
+                       PA_SEEK_ABSOLUTE) < 0)
+    lost_ = true;
+}
+
+// Plays and stops waiting on the tape are written over the queue from just
+// past what is heard; then, when the queue has fallen a chunk short, it is
+// filled up again.
+void PulseStream::Feed() {
+  if (lost_ || pa_.stream_get_state(stream_) != PA_STREAM_READY) return;
+  const int64_t heard = HeardFrame();
+  const auto position = static_cast<int64_t>(tape_.frames_rendered());
+  const int64_t from = std::min(heard + kRewriteMarginFrames, position);
+  const int64_t rewritten = tape_.Rewrite(from, buffer_, std::max<int64_t>(0, from - heard));
+  if (rewritten < position) Write(buffer_.data(), static_cast<size_t>(position - rewritten), rewritten);
+  const int64_t queued = std::max<int64_t>(0, position - heard);
+  short_ = position == origin_ || tape_.GettingReady() || tape_.AfterAnEnd();
+  int64_t target = short_ ? kShortQueueFrames : kQueueFrames;
+  int64_t least = short_ ? 1 : kChunkFrames;
+  const int64_t next_end = tape_.NextEnd();
+  if (next_end >= 0 && heard + target > next_end + kShortQueueFrames) {
+    target = std::max<int64_t>(next_end + kShortQueueFrames - heard, kShortQueueFrames);
+    least = 1;
+    short_ = short_ || target <= kShortQueueFrames;
+  }
+  if (queued > target - least) return;
+  // The queue grows by at most what it holds at each step, each step written
+  // as soon as it is rendered: rendering a long stretch of a synthesizer at
+  // once would otherwise let a short queue run dry meanwhile.
+  for (int64_t have = queued, at = position; have < target;) {
+    int64_t frames = std::min(target - have, std::max<int64_t>(have, kStepFrames));
+    frames = (frames + kStepFrames - 1) / kStepFrames * kStepFrames;
+    const auto count = static_cast<size_t>(frames);
+    buffer_.resize(count * kMixChannels);
+    tape_.Render(buffer_.data(), count, have);
+    Write(buffer_.data(), count, at);
+    have += static_cast<int64_t>(count);
+    at += static_cast<int64_t>(count);
+  }
+}
+
+}  // namespace belvo::audio
