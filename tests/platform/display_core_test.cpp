@@ -301,6 +301,57 @@ TEST(RecentPicturesBudgetTest, TooManyBytesPushOutTheOldestButNeverTheNewest) {
   EXPECT_EQ(recent.bytes(), 1000u);
 }
 
+// What the displays do: Find, and Show on a miss. Each picture's kept value
+// is its fill value, so what gives way tells which picture it was.
+struct ShowPicturesTest : ::testing::Test {
+  RecentPictures<int> recent{2, SIZE_MAX};
+  std::vector<int> let_go;
+  std::vector<int> converted;  // the pictures Find missed, in order
+
+  void Present(const Picture& p) {
+    PictureKey key = KeyOf(p.Pushed(), Look::kBlended, 1.0);
+    if (recent.Find(key, p.bytes.data()) != nullptr) return;
+    converted.push_back(p.bytes[0]);
+    recent.Show(key, p.bytes.data(), p.bytes.size(), p.bytes[0], 0, let_go);
+  }
+};
+
+TEST_F(ShowPicturesTest, TwoAlternatingFramesAreKeptOnceTheyComeBack) {
+  Picture beat1 = Filled(2, 2, 1), beat2 = Filled(2, 2, 2);
+  for (int i = 0; i < 6; ++i) Present(i % 2 == 0 ? beat1 : beat2);
+  // Each converted twice: once on its first show, again when it came back.
+  EXPECT_EQ(converted, (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_EQ(let_go, (std::vector<int>{1, 2}));
+  EXPECT_EQ(recent.size(), 2u);
+}
+
+TEST_F(ShowPicturesTest, PicturesThatNeverComeBackAreConvertedOnceAndLetGo) {
+  for (uint8_t step = 10; step < 20; ++step) {
+    Picture fade = Filled(2, 2, 0);
+    fade.bytes[0] = step;
+    fade.constant_alpha = static_cast<uint8_t>(step * 10);
+    Present(fade);
+    EXPECT_EQ(recent.size(), 0u) << "step " << int{step};
+    EXPECT_EQ(let_go.size(), size_t{step - 10u}) << "only the picture on screen is held";
+  }
+  EXPECT_EQ(converted.size(), 10u);
+}
+
+TEST_F(ShowPicturesTest, APictureShownAgainAtOnceIsKeptAndFoundThen) {
+  Picture still = Filled(2, 2, 7), next = Filled(2, 2, 8);
+  Present(still);
+  Present(still);  // the window shown again in the same picture
+  EXPECT_EQ(recent.size(), 1u);
+  Present(next);
+  Present(still);
+  EXPECT_EQ(converted, (std::vector<int>{7, 8}));
+  EXPECT_TRUE(let_go.empty());
+  std::vector<int> all = recent.Clear();
+  all.insert(all.end(), let_go.begin(), let_go.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<int>{7, 8})) << "every picture is handed back exactly once";
+}
+
 TEST(HashPixelsTest, EveryByteCounts) {
   std::vector<uint8_t> bytes(77, 0);  // a tail beyond the 32-byte blocks
   uint64_t plain = HashPixels(bytes.data(), bytes.size());

@@ -5,9 +5,14 @@
 // A picture is found by its size, constant alpha, look, scale and a hash of
 // its pixels, and then its bytes are compared: two pictures that share a
 // hash are never taken for each other. The least recently shown picture
-// gives way when the store holds too many pictures or too many bytes, so a
-// growing bubble or a fading photo keeps only the last few; the newest
-// always stays.
+// gives way when the store holds too many pictures or too many bytes; the
+// newest always stays.
+//
+// `Show` keeps only the pictures that come back: a picture whose key was
+// among the last few shown is kept as `Add` keeps it; any other one (a step
+// of a growing bubble, a fade step of the photo with its own constant alpha)
+// is held only while it is the one on screen, and let go when the next one
+// comes. Only its key is remembered, a few bytes.
 #pragma once
 
 #include <cstddef>
@@ -53,14 +58,35 @@ class RecentPictures {
       : most_pictures_(most_pictures < 1 ? 1 : most_pictures), most_bytes_(most_bytes) {}
 
   // The picture's entry, now the most recent; nullptr when it is not held.
+  // The picture on screen that was held only while shown is kept from here
+  // on: it came back. Nothing gives way here, so nothing needs freeing.
   Entry* Find(const PictureKey& key, const uint8_t* pixels) {
+    if (!passing_.empty() && Same(passing_.front(), key, pixels)) {
+      // The node stays where it is in memory; what gives way to it goes at the next `Show`.
+      entries_.splice(entries_.begin(), passing_);
+      bytes_ += entries_.front().bytes;
+      return &entries_.front();
+    }
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (!(it->key == key) || (!it->pixels.empty() && std::memcmp(it->pixels.data(), pixels, it->pixels.size()) != 0))
-        continue;
+      if (!Same(*it, key, pixels)) continue;
       entries_.splice(entries_.begin(), entries_, it);
       return &entries_.front();
     }
     return nullptr;
+  }
+
+  // Holds a picture that `Find` did not find: kept when its key was among
+  // the last shown, else held only until the next one is shown. Either way
+  // `pushed_out` receives what the pictures that gave way held.
+  Entry& Show(const PictureKey& key, const uint8_t* pixels, size_t size, Kept kept, size_t kept_bytes,
+              std::vector<Kept>& pushed_out) {
+    GiveWay(pushed_out);
+    bool came_back = Remember(key);
+    for (Entry& entry : passing_) pushed_out.push_back(std::move(entry.kept));
+    passing_.clear();
+    if (came_back) return Add(key, pixels, size, std::move(kept), kept_bytes, pushed_out);
+    passing_.push_front(Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept), size + kept_bytes});
+    return passing_.front();
   }
 
   // Holds a new picture as the most recent (its `size` bytes are copied);
@@ -71,30 +97,62 @@ class RecentPictures {
              std::vector<Kept>& pushed_out) {
     entries_.push_front(Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept), size + kept_bytes});
     bytes_ += size + kept_bytes;
-    while (entries_.size() > most_pictures_ || (entries_.size() > 1 && bytes_ > most_bytes_)) {
-      bytes_ -= entries_.back().bytes;
-      pushed_out.push_back(std::move(entries_.back().kept));
-      entries_.pop_back();
-    }
+    GiveWay(pushed_out);
     return entries_.front();
   }
 
   std::vector<Kept> Clear() {
     std::vector<Kept> all;
     for (Entry& entry : entries_) all.push_back(std::move(entry.kept));
+    for (Entry& entry : passing_) all.push_back(std::move(entry.kept));
     entries_.clear();
+    passing_.clear();
     bytes_ = 0;
     return all;
   }
 
+  // The kept pictures: the one held only while shown is not counted.
   size_t size() const { return entries_.size(); }
   size_t bytes() const { return bytes_; }
 
  private:
+  // How many of the last shown keys are remembered: the heart's two frames
+  // come back every other picture.
+  static constexpr size_t kRememberedKeys = 4;
+
+  static bool Same(const Entry& entry, const PictureKey& key, const uint8_t* pixels) {
+    return entry.key == key &&
+           (entry.pixels.empty() || std::memcmp(entry.pixels.data(), pixels, entry.pixels.size()) == 0);
+  }
+
+  void GiveWay(std::vector<Kept>& pushed_out) {
+    while (entries_.size() > most_pictures_ || (entries_.size() > 1 && bytes_ > most_bytes_)) {
+      bytes_ -= entries_.back().bytes;
+      pushed_out.push_back(std::move(entries_.back().kept));
+      entries_.pop_back();
+    }
+  }
+
+  // True when the key was among the remembered ones; the key is remembered
+  // as the newest either way. A shared hash only keeps a picture that did
+  // not come back: `Find` still compares the bytes.
+  bool Remember(const PictureKey& key) {
+    bool seen = false;
+    for (size_t i = 0; i < remembered_count_; ++i) seen = seen || remembered_[i] == key;
+    remembered_[next_remembered_] = key;
+    next_remembered_ = (next_remembered_ + 1) % kRememberedKeys;
+    if (remembered_count_ < kRememberedKeys) ++remembered_count_;
+    return seen;
+  }
+
   size_t most_pictures_;
   size_t most_bytes_;
   size_t bytes_ = 0;
   std::list<Entry> entries_;  // most recent first; entries never move in memory
+  std::list<Entry> passing_;  // at most the picture on screen that is not kept
+  PictureKey remembered_[kRememberedKeys];
+  size_t remembered_count_ = 0;
+  size_t next_remembered_ = 0;
 };
 
 }  // namespace belvo

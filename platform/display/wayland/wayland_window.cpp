@@ -157,7 +157,7 @@ void WaylandWindow::Present(const PushedPicture& picture) {
     size_t kept_bytes = kept.input.size() * sizeof(ShapeRect) +
                         static_cast<size_t>(picture_width_) * picture_height_ * 4 * scale * scale;
     std::vector<Kept> pushed_out;
-    current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), std::move(kept), kept_bytes, pushed_out);
+    current_ = &recent_.Show(key, picture.pixels, PictureBytes(picture), std::move(kept), kept_bytes, pushed_out);
     LetGo(std::move(pushed_out));
   }
   if (!click_through_) SetInputRegion(current_->kept.input);

@@ -8,9 +8,10 @@
 // surface, stacked above it in creation order as owned windows are, and
 // placed at its own screen position less the owner's.
 //
-// The last few distinct pictures a window has shown keep their buffers and
-// input regions, so a picture shown again (the heart's beat) is attached
-// again, neither converted nor copied.
+// The pictures that come back (the heart's two beat frames) keep their
+// buffers and input regions, so showing one again attaches it again, neither
+// converted nor copied; the others are converted once and let go when the
+// next one is shown.
 #pragma once
 
 #include <wayland-client.h>
@@ -129,9 +130,10 @@ class WaylandWindow {
   int picture_height_ = 0;
   std::vector<ShapeRect> input_;
   bool input_set_ = false;
-  // A few pictures: the heart's two frames and a little more.
-  static constexpr size_t kKeptPictures = 4;
-  static constexpr size_t kKeptBytes = size_t{32} << 20;
+  // The pictures that come back are the heart's two frames: 2 x 223 x 200
+  // pixels, pushed and converted, 0.7 MB, or 1.8 MB at a desktop scale of 2.
+  static constexpr size_t kKeptPictures = 2;
+  static constexpr size_t kKeptBytes = size_t{2} << 20;
   static constexpr size_t kSpareBuffers = 2;
   Pictures recent_{kKeptPictures, kKeptBytes};
   Pictures::Entry* current_ = nullptr;  // the last pushed picture

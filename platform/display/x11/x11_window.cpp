@@ -231,7 +231,7 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
                         (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect) +
                         (prepared.dithered ? prepared.dithered->bits.size() : 0);
     std::vector<Prepared> pushed_out;
-    current_ = &recent_.Add(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
+    current_ = &recent_.Show(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
   } else if (!current_->kept.shows) {
     current_->kept = Prepare(picture, look);  // made again: see above
   }

@@ -5,9 +5,10 @@
 // manager, which would frame, shadow and misplace it). Its pixels are the last
 // pushed picture; its bounding shape keeps the pixels that show and its input
 // shape the ones a click may land on, so the rest of its rectangle belongs to
-// whatever lies beneath. The last few distinct pictures are kept converted with
-// their shapes, so showing one again is one upload and at most two shape
-// requests. On a scaled desktop the window is the card's window grown by the
+// whatever lies beneath. The pictures that come back (the heart's two beat
+// frames) are kept converted with their shapes, so showing one again is one
+// upload and at most two shape requests; the others are converted once and
+// let go when the next one is shown. On a scaled desktop the window is the card's window grown by the
 // desktop's factor: its place, its size and its pixels. A window whose picture
 // shows nothing is not mapped at all, so that neither a compositor's shadow nor
 // a window manager's list sees it.
@@ -136,9 +137,10 @@ class X11Window {
   bool shows_pixels_ = false;
   bool gone_ = false;
   RECT card_rect_{};
-  // A few pictures: the heart's two frames and a little more.
-  static constexpr size_t kKeptPictures = 4;
-  static constexpr size_t kKeptBytes = size_t{32} << 20;
+  // The pictures that come back are the heart's two frames: 2 x 223 x 200
+  // pixels, pushed and converted, 0.7 MB, or 1.8 MB at a desktop scale of 2.
+  static constexpr size_t kKeptPictures = 2;
+  static constexpr size_t kKeptBytes = size_t{2} << 20;
   RecentPictures<Prepared> recent_{kKeptPictures, kKeptBytes};
   RecentPictures<Prepared>::Entry* current_ = nullptr;  // the last pushed picture
   RECT exposed_{};  // the exposed parts not drawn yet, as one rectangle (empty: none)
