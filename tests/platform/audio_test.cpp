@@ -344,8 +344,10 @@ TEST_F(SdlOutputTest, TheDummyDriverRendersTheMixer) {
   ASSERT_TRUE(output.Audible()) << output.problem();
   EXPECT_EQ(output.problem(), "");
   output.Play(kWaveSlot, Steady(0.5f, 4410));  // 100 ms
-  EXPECT_TRUE(WaitFor([&] { return !output.IsPlaying(kWaveSlot); })) << "the voice was never rendered to its end";
-  EXPECT_GE(output.frames_rendered(), 4410u);
+  // The voice leaves its slot while its last buffer renders, and the
+  // frames rendered count that buffer once it is done.
+  EXPECT_TRUE(WaitFor([&] { return !output.IsPlaying(kWaveSlot) && output.frames_rendered() >= 4410u; }))
+      << "the voice was never rendered to its end";
 }
 
 // Closing while a long voice plays: the callback stops before the mixer goes.

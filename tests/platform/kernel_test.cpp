@@ -195,6 +195,12 @@ int CreateInOwnNetwork(const char* name) {
 }
 
 TEST_F(PrivateDirTest, NamedMutexHoldsAcrossNetworkNamespaces) {
+#if defined(__SANITIZE_THREAD__)
+  // The child is forked while the held mutex's thread runs, and starts one
+  // of its own: ThreadSanitizer ends such a child. The card's tests start
+  // cards in namespaces of their own as whole processes instead.
+  GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child forked from threads";
+#endif
   ASSERT_NE(CreateInOwnNetwork("belvo_unrelated"), 250) << "unshare(CLONE_NEWNET) is refused here";
   // Held here, with the runtime directory as it should be or read-only.
   for (bool read_only : {false, true}) {
