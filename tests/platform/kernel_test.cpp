@@ -242,7 +242,7 @@ class Squatter {
       }
       char byte = 1;
       if (write(ready[1], &byte, 1) != 1) _exit(4);
-      read(go_[0], &byte, 1);  // until the test ends
+      if (read(go_[0], &byte, 1) < 0) _exit(5);  // waits until the test ends
       _exit(0);
     }
     close(ready[1]);
