@@ -87,7 +87,9 @@ TEST_F(Monitors, AMonitorTooSmallForTheHeartIsNeverTheCards) {
     card->Signal(SIGTERM);
     ASSERT_TRUE(card->WaitFor(5s)) << "the card still runs";
     ASSERT_NO_FATAL_FAILURE(DeleteMonitor("tiny"));
-    if (c.big) ASSERT_NO_FATAL_FAILURE(DeleteMonitor("big"));
+    if (c.big) {
+      ASSERT_NO_FATAL_FAILURE(DeleteMonitor("big"));
+    }
   }
 }
 
