@@ -67,7 +67,7 @@ bool MapPicture(Display* display) {
 
 // Never returns while the server takes the sound.
 void FeedTone() {
-  pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+  pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 2};
   pa_buffer_attr queue{};
   queue.maxlength = static_cast<uint32_t>(-1);
   queue.tlength = kQueuedFrames * 4;
@@ -79,7 +79,7 @@ void FeedTone() {
   setenv("PULSE_LATENCY_MSEC", "46", 0);
   int error = 0;
   pa_simple* stream =
-      pa_simple_new(nullptr, "belvo-floor", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, &queue, &error);
+      pa_simple_new(nullptr, "belvo-floor", PA_STREAM_PLAYBACK, nullptr, "tone", &format, nullptr, &queue, &error);
   if (stream == nullptr) {
     std::fprintf(stderr, "floor: no PulseAudio stream: %s\n", pa_strerror(error));
     return;

@@ -80,8 +80,8 @@ bool PulseStream::Connect(std::string& problem) {
     pa_.threaded_mainloop_unlock(loop_);
     return false;
   }
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, kMixRate, kMixChannels};
-  stream_ = pa_.stream_new(context_, "belvo3", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16NE, kMixRate, kMixChannels};
+  stream_ = pa_.stream_new(context_, "belvo3", &format, nullptr);
   if (stream_ == nullptr) {
     problem = pa_.strerror(pa_.context_errno(context_));
     pa_.threaded_mainloop_unlock(loop_);

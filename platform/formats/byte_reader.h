@@ -27,6 +27,7 @@ class ByteReader {
   uint16_t U16Le() { return static_cast<uint16_t>(Little(2)); }
   uint32_t U32Le() { return static_cast<uint32_t>(Little(4)); }
   int32_t I32Le() { return static_cast<int32_t>(U32Le()); }
+  uint64_t U64Le() { return Little(8); }
   uint16_t U16Be() { return static_cast<uint16_t>(Big(2)); }
   uint32_t U32Be() { return static_cast<uint32_t>(Big(4)); }
 

@@ -14,6 +14,10 @@ class ByteWriter {
   void U16Le(uint16_t value) { Little(value, 2); }
   void U32Le(uint32_t value) { Little(value, 4); }
   void I32Le(int32_t value) { Little(static_cast<uint32_t>(value), 4); }
+  void U64Le(uint64_t value) {
+    Little(static_cast<uint32_t>(value), 4);
+    Little(static_cast<uint32_t>(value >> 32), 4);
+  }
   void U16Be(uint16_t value) { Big(value, 2); }
   void U32Be(uint32_t value) { Big(value, 4); }
   void Text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }

@@ -27,16 +27,6 @@ std::optional<T> Refuse(std::string* problem, std::string why) {
   return std::nullopt;
 }
 
-uint64_t U64Le(ByteReader& in) {
-  uint64_t low = in.U32Le();
-  return low | uint64_t{in.U32Le()} << 32;
-}
-
-void U64Le(ByteWriter& out, uint64_t value) {
-  out.U32Le(static_cast<uint32_t>(value));
-  out.U32Le(static_cast<uint32_t>(value >> 32));
-}
-
 struct EncoderDeleter {
   void operator()(FLAC__StreamEncoder* encoder) const { FLAC__stream_encoder_delete(encoder); }
 };
@@ -142,15 +132,15 @@ std::optional<PackedTakes> ReadPackedTakes(std::span<const uint8_t> bytes, std::
     return Refuse<PackedTakes>(problem, "packed takes version " + std::to_string(version) + "; only 1 is read");
   const uint16_t count = in.U16Le();
   PackedTakes file;
-  file.song = U64Le(in);
-  file.soundfont = U64Le(in);
+  file.song = in.U64Le();
+  file.soundfont = in.U64Le();
   std::set<std::pair<uint64_t, uint64_t>> spans;
   for (uint16_t index = 1; index <= count; ++index) {
     const std::string take = "take " + std::to_string(index) + ": ";
     if (!in.Has(kTakeHeaderBytes)) return Refuse<PackedTakes>(problem, take + "the file ends inside its header");
     PackedTake record;
-    record.from_tick = U64Le(in);
-    record.to_tick = U64Le(in);
+    record.from_tick = in.U64Le();
+    record.to_tick = in.U64Le();
     record.play_frames = in.U32Le();
     record.frames = in.U32Le();
     const uint32_t length = in.U32Le();
@@ -194,13 +184,13 @@ std::optional<std::vector<uint8_t>> PackTakesFile(const TakesFile& file, uint64_
   out.Text("BTAF");
   out.U16Le(kVersion);
   out.U16Le(static_cast<uint16_t>(file.takes.size()));
-  U64Le(out, file.song);
-  U64Le(out, soundfont);
+  out.U64Le(file.song);
+  out.U64Le(soundfont);
   for (const TakeRecord& take : file.takes) {
     std::optional<std::vector<uint8_t>> stream = EncodeTake(take.samples, problem);
     if (!stream) return std::nullopt;
-    U64Le(out, take.from_tick);
-    U64Le(out, take.to_tick);
+    out.U64Le(take.from_tick);
+    out.U64Le(take.to_tick);
     out.U32Le(take.play_frames);
     out.U32Le(static_cast<uint32_t>(take.samples.size() / kTakesChannels));
     out.U32Le(static_cast<uint32_t>(stream->size()));

@@ -20,16 +20,6 @@ std::optional<TakesFile> Refuse(std::string* problem, std::string why) {
   return std::nullopt;
 }
 
-uint64_t U64Le(ByteReader& in) {
-  uint64_t low = in.U32Le();
-  return low | uint64_t{in.U32Le()} << 32;
-}
-
-void U64Le(ByteWriter& out, uint64_t value) {
-  out.U32Le(static_cast<uint32_t>(value));
-  out.U32Le(static_cast<uint32_t>(value >> 32));
-}
-
 }  // namespace
 
 std::optional<TakesFile> ReadTakesFile(std::span<const uint8_t> bytes, std::string* problem) {
@@ -46,14 +36,14 @@ std::optional<TakesFile> ReadTakesFile(std::span<const uint8_t> bytes, std::stri
                                " bits at " + std::to_string(rate) + " Hz; only 2 of 16 bits at 44100 Hz are read");
   const uint16_t count = in.U16Le();
   TakesFile file;
-  file.song = U64Le(in);
+  file.song = in.U64Le();
   std::set<std::pair<uint64_t, uint64_t>> spans;
   for (uint16_t index = 1; index <= count; ++index) {
     const std::string take = "take " + std::to_string(index) + ": ";
     if (!in.Has(kTakeHeaderBytes)) return Refuse(problem, take + "the file ends inside its 24-byte header");
     TakeRecord record;
-    record.from_tick = U64Le(in);
-    record.to_tick = U64Le(in);
+    record.from_tick = in.U64Le();
+    record.to_tick = in.U64Le();
     record.play_frames = in.U32Le();
     const uint32_t frames = in.U32Le();
     const std::string ticks = std::to_string(record.from_tick) + " to " + std::to_string(record.to_tick);
@@ -82,11 +72,11 @@ std::vector<uint8_t> WriteTakesFile(const TakesFile& file) {
   out.U32Le(kTakesRate);
   out.U16Le(kBits);
   out.U16Le(static_cast<uint16_t>(file.takes.size()));
-  U64Le(out, file.song);
+  out.U64Le(file.song);
   for (const TakeRecord& take : file.takes) {
     const size_t frames = take.samples.size() / kTakesChannels;
-    U64Le(out, take.from_tick);
-    U64Le(out, take.to_tick);
+    out.U64Le(take.from_tick);
+    out.U64Le(take.to_tick);
     out.U32Le(take.play_frames);
     out.U32Le(static_cast<uint32_t>(frames));
     for (size_t i = 0; i < frames * kTakesChannels; ++i) out.U16Le(static_cast<uint16_t>(take.samples[i]));
