@@ -13,7 +13,7 @@ namespace belvo {
 
 void KeepMemoryShort() {
 #if defined(__GLIBC__)
-  constexpr int kOwnMapping = 128 * 1024;
+  constexpr int kOwnMapping = 1024 * 1024;
   mallopt(M_MMAP_THRESHOLD, kOwnMapping);
   mallopt(M_TRIM_THRESHOLD, kOwnMapping);
   mallopt(M_ARENA_MAX, 2);

@@ -10,10 +10,12 @@
 
 namespace belvo {
 
-// Set once at the start, before any thread: buffers of 128 KiB and more are
-// mapped on their own and unmapped when freed (a fixed threshold, so glibc
-// does not raise it after the first big free and keep the next ones in its
-// heap), the heap's free top is trimmed past 128 KiB, and the threads share
+// Set once at the start, before any thread: buffers of 1 MiB and more (a
+// take of the tune) are mapped on their own and unmapped when freed, at a
+// fixed threshold, so glibc does not raise it after the first big free and
+// keep the next ones in its heap; a picture's buffers, smaller, come from the
+// heap and are reused, since mapping each anew costs a fade step its page
+// faults. The heap's free top is trimmed past 1 MiB, and the threads share
 // two arenas. Does nothing where the allocator is not glibc's.
 void KeepMemoryShort();
 
