@@ -34,7 +34,7 @@ constexpr auto kRetryWhileSignsStay = std::chrono::seconds(30);
 // its error handler set to one that says nothing.
 void SayNothing(const char*, int, const char*, int, const char*, ...) {}
 
-void QuietAlsa() {
+void QuietAlsaNow() {
   void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
   if (alsa == nullptr) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
@@ -42,6 +42,11 @@ void QuietAlsa() {
   auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (set_handler != nullptr) set_handler(SayNothing);
   // The library stays loaded for SDL.
+}
+
+void QuietAlsa() {
+  static std::once_flag quieted;
+  std::call_once(quieted, QuietAlsaNow);
 }
 
 // Whether SDL has any of the drivers SDL_AUDIODRIVER names. Unset, it has
@@ -114,11 +119,17 @@ void SdlOutput::Start() {
   if (has_driver_) {
     keeper_wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     keeper_ = std::thread([this] {
-      QuietAlsa();
       {
+        // The first try follows the rule of the later ones: with no sign of
+        // a device, no sound library is loaded, and the keeper waits for one.
         std::lock_guard sdl(sdl_lock_);
         last_try_ = std::chrono::steady_clock::now();
-        if (!OpenLocked()) signs_at_last_try_ = SoundDeviceSigns();
+        if (!WorthATry()) {
+          problem_ = "no sound server or ALSA playback device found";
+          TellNoDevice();
+        } else if (!OpenLocked()) {
+          signs_at_last_try_ = SoundDeviceSigns();
+        }
       }
       {
         std::lock_guard guard(first_try_lock_);
@@ -147,6 +158,7 @@ bool SdlOutput::OpenLocked() {
       return true;
     }
   }
+  QuietAlsa();
   std::lock_guard audio_state(SdlAudioStateLock());
   const SdlLibrary* sdl = Sdl(&problem_);
   if (sdl == nullptr) {
@@ -219,6 +231,7 @@ void SdlOutput::TellNoDevice() {
 void SdlOutput::CloseLocked() {
   pulse_open_ = false;
   pulse_.reset();
+  if (device_ == 0 && !sdl_started_ && !link_) return;  // SDL's audio never started: nothing to load or close
   const SdlLibrary* sdl = Sdl();
   if (sdl == nullptr) return;
   if (link_) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "audio/sdl_output.h"
+#include "core/memory_use.h"
 #include "display/desktop_choice.h"
 #include "user32/session_end.h"
 
@@ -65,6 +66,7 @@ int RunCard(belvo::DisplayBackend& display) {
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
+  belvo::KeepMemoryShort();                 // before any thread allocates
   belvo::user32::WatchSessionEndSignals();  // before any thread: SIGTERM, SIGINT, SIGHUP close the card
   // Nothing of the card is loaded before the display is known to be there.
   std::unique_ptr<belvo::DisplayBackend> display = belvo::OpenDesktop(kProgram);

@@ -528,6 +528,45 @@ TEST_F(SdlOutputTest, TheWatchWakesForASignMadeBeneathFoldersStillToCome) {
   EXPECT_TRUE(woken(5s)) << "PipeWire's socket";
 }
 
+// With no sign of a device the first try loads no sound library (libpulse,
+// SDL, ALSA) and tells the one notice; a server's socket made afterwards is
+// tried. Run in a fresh process, where no earlier test has loaded them.
+TEST_F(SdlOutputTest, WithNoSignTheFirstTryLoadsNothingAndASignMadeLaterIsTried) {
+  belvo::testing::ScratchDir dir("belvo-no-sign");
+  SignVariables saved;
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("PIPEWIRE_RUNTIME_DIR");
+  unsetenv("PIPEWIRE_REMOTE");
+  unsetenv("PULSE_RUNTIME_PATH");
+  setenv("PULSE_SERVER", ("unix:" + dir.File("native")).c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  if (!SoundDeviceSigns().empty()) GTEST_SKIP() << "this machine has an ALSA playback device";
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a fork of this one
+  auto loaded = [] {
+    std::string maps = belvo::testing::ReadFile("/proc/self/maps"), found;
+    for (const char* library : {"libpulse.so", "libSDL2", "libasound"})
+      if (maps.find(library) != std::string::npos) found += std::string(library) + " ";
+    return found;
+  };
+  auto run = [&] {
+    SdlOutput::SetRetryInterval(50ms);  // a sign made before the watch is armed is found at the next look
+    SdlOutput output(clock_.clock());
+    std::string wrong;
+    if (!output.Audible()) wrong += "not audible; ";
+    if (output.HasDevice()) wrong += "a device; ";
+    if (!loaded().empty()) wrong += "loaded at the first try: " + loaded() + "; ";
+    belvo::testing::WriteFile(dir.File("native"), "");  // a socket's name that nothing answers on
+    if (!WaitFor([&] { return loaded().find("libpulse.so") != std::string::npos; }))
+      wrong += "the sign made later was never tried; ";
+    std::fputs(wrong.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(wrong.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "^[^:]*: no sound device \\(.*\\); trying again every 1 s\n$");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST_F(SdlOutputTest, AnUnknownDriverLeavesItSilent) {
   UseDriver("nonexistent");
   auto started = std::chrono::steady_clock::now();

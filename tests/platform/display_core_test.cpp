@@ -352,6 +352,28 @@ TEST_F(ShowPicturesTest, APictureShownAgainAtOnceIsKeptAndFoundThen) {
   EXPECT_EQ(all, (std::vector<int>{7, 8})) << "every picture is handed back exactly once";
 }
 
+// As the X11 window presents: on a miss the picture held only while shown
+// goes before the next one is made, so the two are never held at once; the
+// pictures that come back are kept as before.
+TEST_F(ShowPicturesTest, LettingThePassingPictureGoFirstKeepsWhatComesBack) {
+  size_t held_at_conversion = 0;
+  auto present = [&](const Picture& p) {
+    PictureKey key = KeyOf(p.Pushed(), Look::kBlended, 1.0);
+    if (recent.Find(key, p.bytes.data()) != nullptr) return;
+    recent.LetPassingGo(let_go);
+    converted.push_back(p.bytes[0]);
+    held_at_conversion = std::max(held_at_conversion, converted.size() - let_go.size() - recent.size());
+    recent.Show(key, p.bytes.data(), p.bytes.size(), p.bytes[0], 0, let_go);
+  };
+  for (uint8_t step = 10; step < 14; ++step) present(Filled(2, 2, step));
+  EXPECT_EQ(let_go, (std::vector<int>{10, 11, 12})) << "each fade step let go before the next";
+  EXPECT_EQ(held_at_conversion, 1u) << "only the picture being made";
+  Picture beat1 = Filled(2, 2, 1), beat2 = Filled(2, 2, 2);
+  for (int i = 0; i < 6; ++i) present(i % 2 == 0 ? beat1 : beat2);
+  EXPECT_EQ(converted, (std::vector<int>{10, 11, 12, 13, 1, 2, 1, 2}));
+  EXPECT_EQ(recent.size(), 2u) << "the two beat frames are kept";
+}
+
 TEST(HashPixelsTest, EveryByteCounts) {
   std::vector<uint8_t> bytes(77, 0);  // a tail beyond the 32-byte blocks
   uint64_t plain = HashPixels(bytes.data(), bytes.size());

@@ -22,6 +22,8 @@
 #include "audio/midi/midi_song.h"
 #include "audio/midi/prerendered_tune_sound.h"
 #include "audio/midi/sound_font.h"
+#include "audio/midi/take.h"
+#include "audio/midi/take_voice.h"
 #include "audio/midi/tune_take.h"
 #include "audio/virtual_output.h"
 #include "formats/packed_takes.h"
@@ -193,6 +195,49 @@ TEST(PrerenderedTuneSoundTest, ASpanWithoutATakeIsSilenceOfItsLengthWithWhatRing
   EXPECT_GT(heard, tail - 1000) << "on until the take's 5-s tail has rung out";
   EXPECT_LE(heard, tail);
   EXPECT_TRUE(std::any_of(under.begin() + 2 * length, under.end(), [](float s) { return s != 0.0f; }));
+}
+
+// What an earlier take still rings under a play of another take comes from a
+// copy of what is left of it, so the earlier take goes with its voice, and
+// the sound is the same: its whole tail after a play to its end, 10 ms of
+// fade after a play cut off.
+TEST(TuneEchoesTest, AnEarlierTakeGoesWithItsVoiceWhileWhatIsLeftOfItRings) {
+  using belvo::midi::TakeVoice;
+  using belvo::midi::TuneEchoes;
+  using belvo::midi::TuneTake;
+  auto make_take = [](int64_t play_frames, int64_t frames, int16_t base) {
+    auto take = std::make_shared<TuneTake>();
+    take->play_frames = play_frames;
+    for (int64_t i = 0; i < 2 * frames; ++i) take->samples.push_back(static_cast<int16_t>(base + i));
+    return take;
+  };
+  constexpr int64_t kFade = belvo::audio::kMixRate / 100;
+  for (int64_t played : {int64_t{1000}, int64_t{300}}) {
+    SCOPED_TRACE("first take played for " + std::to_string(played) + " of its 1000 frames");
+    const bool whole = played == 1000;
+    auto echoes = std::make_shared<TuneEchoes>();
+    std::shared_ptr<const TuneTake> first = make_take(1000, 1600, 1000);
+    std::weak_ptr<const TuneTake> first_held = first;
+    std::vector<float> out(2 * 2000);
+    auto first_voice = std::make_unique<TakeVoice>(first, echoes);
+    ASSERT_EQ(first_voice->Render(out.data(), static_cast<size_t>(played)), static_cast<size_t>(played));
+    std::shared_ptr<const TuneTake> second = make_take(2000, 2000, -8000);
+    auto second_voice = std::make_unique<TakeVoice>(second, echoes);
+    ASSERT_EQ(second_voice->Render(out.data(), 100), 100u);
+    first_voice.reset();
+    first.reset();
+    EXPECT_TRUE(first_held.expired()) << "the earlier take is held by what rings";
+    ASSERT_EQ(second_voice->Render(out.data() + 200, 1900), 1900u);
+    const int64_t rings = whole ? 600 : kFade;
+    for (int64_t i = 0; i < 2000; ++i) {
+      float want = static_cast<float>(-8000 + 2 * i) / 32768.0f;
+      if (i < rings) {
+        float gain = whole ? 1.0f : static_cast<float>(kFade - i) / static_cast<float>(kFade);
+        want += static_cast<float>(1000 + 2 * (played + i)) / 32768.0f * gain;
+      }
+      ASSERT_NEAR(out[2 * i], want, 1e-6f) << "frame " << i;
+    }
+  }
 }
 
 // A take is had only for a play that is rendered: a tape that keeps nothing

@@ -9,6 +9,7 @@
 
 #include "audio/midi/background_job.h"
 #include "audio/notices.h"
+#include "core/memory_use.h"
 #include "formats/packed_takes.h"
 
 namespace belvo::midi {
@@ -20,6 +21,11 @@ std::span<const uint8_t>& BuiltBytes() {
   return bytes;
 }
 
+bool& BuiltBytesInProgramFile() {
+  static bool in_file = false;
+  return in_file;
+}
+
 std::shared_ptr<const TuneTake> Decode(const formats::PackedTake& packed) {
   std::string why;
   std::optional<std::vector<int16_t>> samples = formats::DecodePackedTake(packed, &why);
@@ -27,6 +33,9 @@ std::shared_ptr<const TuneTake> Decode(const formats::PackedTake& packed) {
     audio::TellOnce(audio::SoundProblem::kNoTakes, "a take of the tune does not decode (" + why + "); it is silent");
     return nullptr;
   }
+  // Each take is decoded once while it is held: its packed stream, read
+  // through, need not stay resident beside what it became.
+  if (BuiltBytesInProgramFile()) DropReadOnlyPages(packed.flac);
   auto take = std::make_shared<TuneTake>();
   take->from_tick = packed.from_tick;
   take->to_tick = packed.to_tick;
@@ -81,7 +90,10 @@ class DecodedTake : public TakeSource {
 
 }  // namespace
 
-void SetBuiltTakes(std::span<const uint8_t> packed) { BuiltBytes() = packed; }
+void SetBuiltTakes(std::span<const uint8_t> packed, bool in_program_file) {
+  BuiltBytes() = packed;
+  BuiltBytesInProgramFile() = in_program_file;
+}
 
 std::unique_ptr<TuneSound> OpenBuiltTakes(std::shared_ptr<const MidiSong> song,
                                           PrerenderedTuneSound::SpansWithoutTakes without) {

@@ -19,8 +19,10 @@
 
 namespace belvo::midi {
 
-// The packed takes file; its bytes stay where they are for the process's life.
-void SetBuiltTakes(std::span<const uint8_t> packed);
+// The packed takes file; its bytes stay where they are for the process's
+// life. `in_program_file`: they are read-only data mapped from the program's
+// file, whose pages are let go once a take is decoded (core/memory_use.h).
+void SetBuiltTakes(std::span<const uint8_t> packed, bool in_program_file = false);
 
 // The carried takes of `song` (by TakesKey); null when the program carries
 // none of it, or none that read.

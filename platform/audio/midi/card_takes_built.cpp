@@ -19,7 +19,7 @@ extern const BelvoEmbeddedBytes belvo_card_takes;
 namespace {
 
 struct HandTakesOver {
-  HandTakesOver() { belvo::midi::SetBuiltTakes({belvo_card_takes.begin, belvo_card_takes.size}); }
+  HandTakesOver() { belvo::midi::SetBuiltTakes({belvo_card_takes.begin, belvo_card_takes.size}, true); }
 } hand_takes_over;
 
 }  // namespace

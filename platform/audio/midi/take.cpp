@@ -14,7 +14,10 @@ constexpr int64_t kCutFadeFrames = audio::kMixRate / 100;
 void TuneEchoes::Begin(const void* voice) {
   if (voice == voice_) return;
   if (take_ && frame_ < take_->frames()) {
-    Echo echo{take_, frame_, frame_ < take_->play_frames ? kCutFadeFrames : -1};
+    Echo echo;
+    echo.take = take_;
+    echo.frame = frame_;
+    echo.fade_left = frame_ < take_->play_frames ? kCutFadeFrames : -1;
     ringing_.push_back(std::move(echo));
   }
   voice_ = voice;
@@ -22,18 +25,29 @@ void TuneEchoes::Begin(const void* voice) {
   frame_ = 0;
 }
 
+void TuneEchoes::Echo::KeepOnlyTheRest() {
+  const int64_t last = fade_left >= 0 ? std::min(end(), frame + fade_left) : end();
+  rest.assign(at(frame), at(frame) + 2 * std::max<int64_t>(last - frame, 0));
+  rest_from = frame;
+  take.reset();
+}
+
 void TuneEchoes::Playing(const void* voice, std::shared_ptr<const TuneTake> take, int64_t frame) {
   voice_ = voice;
-  if (take_ != take) take_ = std::move(take);
+  if (take_ != take) {
+    take_ = std::move(take);
+    for (Echo& echo : ringing_)
+      if (echo.take && echo.take != take_) echo.KeepOnlyTheRest();
+  }
   frame_ = frame;
 }
 
 void TuneEchoes::MixInto(float* out, size_t frames) {
   for (Echo& echo : ringing_) {
-    const int64_t left = echo.take->frames() - echo.frame;
+    const int64_t left = echo.end() - echo.frame;
     int64_t count = std::min<int64_t>(left, static_cast<int64_t>(frames));
     if (echo.fade_left >= 0) count = std::min(count, echo.fade_left);
-    const int16_t* from = echo.take->samples.data() + 2 * echo.frame;
+    const int16_t* from = echo.at(echo.frame);
     for (int64_t i = 0; i < count; ++i) {
       float gain = 1.0f / 32768.0f;
       if (echo.fade_left >= 0) gain *= static_cast<float>(echo.fade_left - i) / static_cast<float>(kCutFadeFrames);
@@ -43,7 +57,7 @@ void TuneEchoes::MixInto(float* out, size_t frames) {
     echo.frame += count;
     if (echo.fade_left >= 0) echo.fade_left -= count;
   }
-  std::erase_if(ringing_, [](const Echo& echo) { return echo.frame >= echo.take->frames() || echo.fade_left == 0; });
+  std::erase_if(ringing_, [](const Echo& echo) { return echo.frame >= echo.end() || echo.fade_left == 0; });
 }
 
 }  // namespace belvo::midi

@@ -39,10 +39,21 @@ class TuneEchoes {
   bool Ringing() const { return !ringing_.empty(); }
 
  private:
+  // What rings of a take: the take itself while it is the one playing (the
+  // loop after itself), else a copy of what is left to ring, so that an
+  // earlier take goes once its voice has.
   struct Echo {
     std::shared_ptr<const TuneTake> take;
+    std::vector<int16_t> rest;  // without `take`: its frames from `rest_from` on
+    int64_t rest_from = 0;
     int64_t frame = 0;
     int64_t fade_left = -1;  // frames of the fade to go; -1: none
+
+    int64_t end() const { return take ? take->frames() : rest_from + static_cast<int64_t>(rest.size() / 2); }
+    const int16_t* at(int64_t at_frame) const {
+      return take ? take->samples.data() + 2 * at_frame : rest.data() + 2 * (at_frame - rest_from);
+    }
+    void KeepOnlyTheRest();
   };
   const void* voice_ = nullptr;
   std::shared_ptr<const TuneTake> take_;

@@ -75,6 +75,14 @@ class RecentPictures {
     return nullptr;
   }
 
+  // Lets the picture held only while shown go before the next one is made,
+  // for a display whose window keeps showing it without what it held (the
+  // X server has the window's pixels): the two are then never held at once.
+  void LetPassingGo(std::vector<Kept>& pushed_out) {
+    for (Entry& entry : passing_) pushed_out.push_back(std::move(entry.kept));
+    passing_.clear();
+  }
+
   // Holds a picture that `Find` did not find: kept when its key was among
   // the last shown, else held only until the next one is shown. Either way
   // `pushed_out` receives what the pictures that gave way held.

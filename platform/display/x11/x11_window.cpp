@@ -226,6 +226,10 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   PictureKey key = KeyOf(picture, look, context_.scale.factor);
   current_ = recent_.Find(key, picture.pixels);
   if (current_ == nullptr) {
+    {
+      std::vector<Prepared> passing;
+      recent_.LetPassingGo(passing);  // a photo's fade step is never held beside the next
+    }
     Prepared prepared = Prepare(picture, look);
     size_t kept_bytes = prepared.pixels.pixels.size() * sizeof(uint32_t) +
                         (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect) +

@@ -1,0 +1,28 @@
+// How the process's memory is given back: glibc's allocator keeps what is
+// freed for reuse unless told otherwise, and each thread that allocates may
+// get an arena of its own that keeps its own freed memory. A card that makes
+// a few big buffers now and then (a picture to present, a take of the tune)
+// is better served by giving them back at once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace belvo {
+
+// Set once at the start, before any thread: buffers of 1 MiB and more (a
+// take of the tune) are mapped on their own and unmapped when freed, at a
+// fixed threshold, so glibc does not raise it after the first big free and
+// keep the next ones in its heap; a picture's buffers, smaller, come from the
+// heap and are reused, since mapping each anew costs a fade step its page
+// faults. The heap's free top is trimmed past 1 MiB, and the threads share
+// two arenas. Does nothing where the allocator is not glibc's.
+void KeepMemoryShort();
+
+// Lets the kernel drop the pages of read-only data mapped from the program's
+// file (whole pages inside `bytes`): they are read back from the file should
+// they be touched again. For data used once, like a take's packed stream
+// after it is decoded.
+void DropReadOnlyPages(std::span<const uint8_t> bytes);
+
+}  // namespace belvo
