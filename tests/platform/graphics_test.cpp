@@ -1,7 +1,10 @@
 // Bitmaps, device contexts, copying and layered presentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/test_display.h"
@@ -54,6 +57,25 @@ TEST_F(Graphics, DibSectionsHaveRowsWithoutGapsAndZeroedPixels) {
   for (int bad_height : {0}) EXPECT_EQ(MakeDib(3, bad_height, &bits), nullptr);
   EXPECT_EQ(MakeDib(-1, 3, &bits), nullptr);
   EXPECT_EQ(MakeDib(100000, 100000, &bits), nullptr) << "absurd sizes are refused, not allocated";
+}
+
+// Small sections come from the heap and large ones (64 KiB and more) are
+// mapped: each starts zeroed, a second one made where a written one was too.
+TEST_F(Graphics, DibSectionsOfEverySizeStartZeroedAfterOthersWereWrittenAndFreed) {
+  const struct { int width, height; } sizes[] = {{3, 5}, {127, -128}, {128, 128}, {436, -500}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      void* bits = nullptr;
+      HBITMAP bitmap = MakeDib(size.width, size.height, &bits);
+      ASSERT_NE(bitmap, nullptr);
+      const size_t bytes = static_cast<size_t>(size.width) * std::abs(size.height) * 4;
+      const BYTE* first = static_cast<BYTE*>(bits);
+      EXPECT_EQ(std::count(first, first + bytes, 0), static_cast<std::ptrdiff_t>(bytes));
+      std::memset(bits, 0xA5, bytes);  // every byte is ours to write
+      EXPECT_TRUE(DeleteObject(bitmap));
+    }
+  }
 }
 
 TEST_F(Graphics, LoadImageKeepsStoredSizeDepthRowOrderAndFourthByte) {

@@ -1,0 +1,29 @@
+// Zeroed pixel memory for bitmaps. A large block is mapped with its pages
+// made present by the kernel in one call (already zero), rather than taken
+// from malloc, cleared by memset and faulted in a page at a time: at the
+// card's start that is most of what loading a bitmap costs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace belvo::gdi {
+
+class PixelMemoryRelease {
+ public:
+  PixelMemoryRelease() = default;
+  PixelMemoryRelease(size_t size, bool mapped) : size_(size), mapped_(mapped) {}
+  void operator()(uint8_t* memory) const;
+
+ private:
+  size_t size_ = 0;
+  bool mapped_ = false;
+};
+
+using PixelMemory = std::unique_ptr<uint8_t[], PixelMemoryRelease>;
+
+// `size` bytes, all zero; null when there is no memory for them.
+PixelMemory ZeroedPixelMemory(size_t size);
+
+}  // namespace belvo::gdi
