@@ -9,6 +9,7 @@
 
 #include "audio/sdl_output.h"
 #include "display/desktop_choice.h"
+#include "display/pictures_ahead.h"
 #include "user32/session_end.h"
 
 namespace {
@@ -69,5 +70,6 @@ int main(int argc, char** argv) {
   // Nothing of the card is loaded before the display is known to be there.
   std::unique_ptr<belvo::DisplayBackend> display = belvo::OpenDesktop(kProgram);
   if (display == nullptr) return 1;
+  belvo::DecodeResourcePicturesAhead();  // while the card loads its bitmaps
   return RunCard(*display);
 }

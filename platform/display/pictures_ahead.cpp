@@ -1,0 +1,76 @@
+#include "display/pictures_ahead.h"
+
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "formats/jpeg_reader.h"
+#include "formats/res_file.h"
+#include "kernel32/module_resources.h"
+#include "oleaut32/decoded_ahead.h"
+
+namespace belvo {
+namespace {
+
+struct Ahead {
+  formats::ByteSpan bytes;  // inside the executable's resources
+  std::shared_future<void> done;
+  formats::JpegResult result = formats::JpegResult::kBadData;
+  formats::DecodedJpeg decoded;
+  bool taken = false;
+};
+
+// Never freed: a decoding thread may still run when the program ends (or
+// when a later call replaces the list), and nothing it writes is destroyed
+// under it.
+std::vector<Ahead>* pictures = nullptr;
+std::mutex* taking = nullptr;
+
+bool IsJpeg(formats::ByteSpan data) { return data.size() > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF; }
+
+std::optional<formats::DecodedJpeg> TakeAhead(std::span<const uint8_t> bytes) {
+  std::lock_guard<std::mutex> lock(*taking);
+  for (Ahead& ahead : *pictures) {
+    if (ahead.taken || ahead.bytes.size() != bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), ahead.bytes.begin()))
+      continue;
+    ahead.done.wait();
+    ahead.taken = true;
+    if (ahead.result != formats::JpegResult::kOk) return std::nullopt;
+    return std::move(ahead.decoded);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void DecodeResourcePicturesAhead(formats::ByteSpan res) {
+  std::optional<std::vector<formats::ResItem>> items = formats::ReadResFile(res);
+  if (!items) return;
+  if (taking == nullptr) taking = new std::mutex();
+  std::lock_guard<std::mutex> lock(*taking);
+  pictures = new std::vector<Ahead>();
+  std::vector<std::promise<void>> finished;
+  for (const formats::ResItem& item : *items) {
+    if (!IsJpeg(item.data)) continue;
+    finished.emplace_back();
+    pictures->push_back({item.data, finished.back().get_future().share()});
+  }
+  if (pictures->empty()) return;
+  // Each entry's result is written before its promise is kept; the lookup
+  // reads it only after waiting on that promise.
+  std::thread([list = pictures, finished = std::move(finished)]() mutable {
+    for (size_t i = 0; i < list->size(); ++i) {
+      Ahead& ahead = (*list)[i];
+      ahead.result = formats::DecodeJpeg(ahead.bytes, ahead.decoded);
+      finished[i].set_value();
+    }
+  }).detach();
+  oleaut32::SetDecodedAheadLookup(TakeAhead);
+}
+
+void DecodeResourcePicturesAhead() { DecodeResourcePicturesAhead({belvo_module_res.data, belvo_module_res.size}); }
+
+}  // namespace belvo
