@@ -67,9 +67,11 @@ int RunCard(belvo::DisplayBackend& display) {
 int main(int argc, char** argv) {
   if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   belvo::user32::WatchSessionEndSignals();  // before any thread: SIGTERM, SIGINT, SIGHUP close the card
-  // Nothing of the card is loaded before the display is known to be there.
+  // The start's pictures are decoded and their memory made ready on other
+  // threads while the display opens and the card loads its bitmaps; the card
+  // itself is not loaded before the display is known to be there.
+  belvo::DecodeResourcePicturesAhead();
   std::unique_ptr<belvo::DisplayBackend> display = belvo::OpenDesktop(kProgram);
   if (display == nullptr) return 1;
-  belvo::DecodeResourcePicturesAhead();  // while the card loads its bitmaps
   return RunCard(*display);
 }

@@ -6,7 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
+#include "formats/jpeg_info.h"
 #include "formats/jpeg_reader.h"
+#include "gdi32/pixel_memory.h"
 #include "formats/res_file.h"
 #include "kernel32/module_resources.h"
 #include "oleaut32/decoded_ahead.h"
@@ -44,11 +48,46 @@ std::optional<formats::DecodedJpeg> TakeAhead(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
+// What the bitmaps of the start take: each bitmap resource as it is stored,
+// and each photo twice at four bytes a pixel (the bitmap it is drawn into and
+// the copy of its mask). Only blocks that are mapped (64 KiB or more) count.
+size_t StartPictureBytes(const std::vector<formats::ResItem>& items) {
+  constexpr uint16_t kBitmapType = 2;
+  constexpr size_t kMapped = 64 * 1024;
+  size_t total = 0;
+  auto add = [&total](size_t bytes) {
+    if (bytes >= kMapped) total += (bytes + 4095) / 4096 * 4096;
+  };
+  for (const formats::ResItem& item : items) {
+    if (item.type.IsNumber() && item.type.number == kBitmapType) {
+      add(item.data.size());
+    } else if (IsJpeg(item.data)) {
+      if (std::optional<formats::JpegInfo> info = formats::ReadJpegInfo(item.data)) {
+        const size_t photo = static_cast<size_t>(info->width) * info->height * 4;
+        add(photo);
+        add(photo);
+      }
+    }
+  }
+  return total;
+}
+
+// The pages are made present on a thread of their own, while the display
+// opens; the bitmaps cut from them then skip a page fault each.
+void ReservePictureMemoryAhead(size_t bytes) {
+  if (bytes == 0) return;
+  std::thread([bytes] {
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped != MAP_FAILED) gdi::AddPixelReserve(static_cast<uint8_t*>(mapped), bytes);
+  }).detach();
+}
+
 }  // namespace
 
 void DecodeResourcePicturesAhead(formats::ByteSpan res) {
   std::optional<std::vector<formats::ResItem>> items = formats::ReadResFile(res);
   if (!items) return;
+  ReservePictureMemoryAhead(StartPictureBytes(*items));
   if (taking == nullptr) taking = new std::mutex();
   std::lock_guard<std::mutex> lock(*taking);
   pictures = new std::vector<Ahead>();

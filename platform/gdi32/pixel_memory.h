@@ -26,4 +26,9 @@ using PixelMemory = std::unique_ptr<uint8_t[], PixelMemoryRelease>;
 // `size` bytes, all zero; null when there is no memory for them.
 PixelMemory ZeroedPixelMemory(size_t size);
 
+// Anonymous mapped pages, page-aligned and zero, that large blocks are then
+// cut from while they last, so their pages are present before a bitmap
+// needs them. Made on another thread at the program's start; given once.
+void AddPixelReserve(uint8_t* memory, size_t size);
+
 }  // namespace belvo::gdi
