@@ -48,9 +48,11 @@ std::optional<formats::DecodedJpeg> TakeAhead(std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-// What the bitmaps of the start take: each bitmap resource as it is stored,
-// and each photo twice at four bytes a pixel (the bitmap it is drawn into and
-// the copy of its mask). Only blocks that are mapped (64 KiB or more) count.
+// What the bitmaps of the start may take: each bitmap resource twice as it is
+// stored (a copy to keep and one to draw on), and each photo twice at four
+// bytes a pixel (the bitmap it is drawn into and the copy of its mask). Only
+// blocks that are mapped (64 KiB or more) count; what the start leaves is
+// unmapped when its first window is shown (gdi32/pixel_memory.h).
 size_t StartPictureBytes(const std::vector<formats::ResItem>& items) {
   constexpr uint16_t kBitmapType = 2;
   constexpr size_t kMapped = 64 * 1024;
@@ -60,6 +62,7 @@ size_t StartPictureBytes(const std::vector<formats::ResItem>& items) {
   };
   for (const formats::ResItem& item : items) {
     if (item.type.IsNumber() && item.type.number == kBitmapType) {
+      add(item.data.size());
       add(item.data.size());
     } else if (IsJpeg(item.data)) {
       if (std::optional<formats::JpegInfo> info = formats::ReadJpegInfo(item.data)) {

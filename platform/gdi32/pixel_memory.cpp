@@ -34,14 +34,7 @@ uint8_t* FromReserve(size_t size) {
     if (reserve_next.compare_exchange_weak(next, next + whole, std::memory_order_acq_rel))
       return reinterpret_cast<uint8_t*>(next);
   }
-  // The first block that does not fit ends the reserve: what is left of it
-  // goes back to the system instead of staying resident unused.
-  while (next != 0 && next < end) {
-    if (reserve_next.compare_exchange_weak(next, end, std::memory_order_acq_rel)) {
-      munmap(reinterpret_cast<void*>(next), end - next);
-      break;
-    }
-  }
+  EndPixelReserve();  // the first block that does not fit ends it
   return nullptr;
 }
 
@@ -71,6 +64,18 @@ PixelMemory ZeroedPixelMemory(size_t size) {
 void AddPixelReserve(uint8_t* memory, size_t size) {
   reserve_end.store(reinterpret_cast<uintptr_t>(memory) + size, std::memory_order_release);
   reserve_next.store(reinterpret_cast<uintptr_t>(memory), std::memory_order_release);
+}
+
+// What is left goes back to the system instead of staying resident unused.
+void EndPixelReserve() {
+  const uintptr_t end = reserve_end.load(std::memory_order_acquire);
+  uintptr_t next = reserve_next.load(std::memory_order_acquire);
+  while (next != 0 && next < end) {
+    if (reserve_next.compare_exchange_weak(next, end, std::memory_order_acq_rel)) {
+      munmap(reinterpret_cast<void*>(next), end - next);
+      return;
+    }
+  }
 }
 
 }  // namespace belvo::gdi

@@ -31,4 +31,8 @@ PixelMemory ZeroedPixelMemory(size_t size);
 // needs them. Made on another thread at the program's start; given once.
 void AddPixelReserve(uint8_t* memory, size_t size);
 
+// Unmaps what is left of the reserve: the first block that does not fit ends
+// it, and so does a window shown (the start's bitmaps are made by then).
+void EndPixelReserve();
+
 }  // namespace belvo::gdi
