@@ -75,14 +75,25 @@ size_t StartPictureBytes(const std::vector<formats::ResItem>& items) {
   return total;
 }
 
-// The pages are made present on a thread of their own, while the display
-// opens; the bitmaps cut from them then skip a page fault each.
+// The reserve is mapped and handed over at once; its pages are then made
+// present on a thread of their own, a quarter of a megabyte at a time, so the
+// process's memory map is never held long by it (the display's and the
+// card's own allocations wait on that lock). A page the card writes before
+// the thread reaches it simply faults in as it would have anyway.
 void ReservePictureMemoryAhead(size_t bytes) {
   if (bytes == 0) return;
-  std::thread([bytes] {
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mapped != MAP_FAILED) gdi::AddPixelReserve(static_cast<uint8_t*>(mapped), bytes);
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  gdi::AddPixelReserve(static_cast<uint8_t*>(mapped), bytes);
+#ifdef MADV_POPULATE_WRITE
+  std::thread([start = static_cast<uint8_t*>(mapped), bytes] {
+    constexpr size_t kStep = 256 * 1024;
+    for (size_t at = 0; at < bytes; at += kStep) {
+      // Fails harmlessly on pages the start has already given back.
+      madvise(start + at, std::min(kStep, bytes - at), MADV_POPULATE_WRITE);
+    }
   }).detach();
+#endif
 }
 
 }  // namespace
