@@ -37,10 +37,20 @@ bool Mixer::IsSilent() const {
 
 std::vector<std::unique_ptr<Voice>> Mixer::RenderLocked(float* out, size_t frames) {
   std::vector<std::unique_ptr<Voice>> finished;
-  if (voice_buffer_.size() < frames * kMixChannels) voice_buffer_.resize(frames * kMixChannels);
+  const size_t samples = frames * kMixChannels;
+  // A voice alone renders straight into the mix: silence plus its frames is
+  // its frames (a negative zero aside, which rounds to the same sample).
+  const bool alone = playing_.size() == 1;
+  if (!alone) std::fill(out, out + samples, 0.0f);
+  if (!alone && voice_buffer_.size() < samples) voice_buffer_.resize(samples);
   for (auto it = playing_.begin(); it != playing_.end();) {
-    size_t written = std::min(it->voice->Render(voice_buffer_.data(), frames), frames);
-    for (size_t i = 0; i < written * kMixChannels; ++i) out[i] += voice_buffer_[i];
+    float* into = alone ? out : voice_buffer_.data();
+    size_t written = std::min(it->voice->Render(into, frames), frames);
+    if (alone) {
+      std::fill(out + written * kMixChannels, out + samples, 0.0f);
+    } else {
+      for (size_t i = 0; i < written * kMixChannels; ++i) out[i] += voice_buffer_[i];
+    }
     if (written < frames) {
       finished.push_back(std::move(it->voice));
       it = playing_.erase(it);
@@ -51,14 +61,19 @@ std::vector<std::unique_ptr<Voice>> Mixer::RenderLocked(float* out, size_t frame
   return finished;
 }
 
-void Mixer::Render(float* out, size_t frames) {
-  std::fill(out, out + frames * kMixChannels, 0.0f);
+bool Mixer::Render(float* out, size_t frames) {
   std::vector<std::unique_ptr<Voice>> finished;
+  bool sounded = false;
   {
     std::lock_guard guard(lock_);
-    finished = RenderLocked(out, frames);
+    sounded = !playing_.empty();
+    if (sounded) {
+      finished = RenderLocked(out, frames);
+    } else {
+      std::fill(out, out + frames * kMixChannels, 0.0f);
+    }
   }
-  // `finished` goes here, after the lock is released.
+  return sounded;  // `finished` goes now, after the lock is released
 }
 
 void Mixer::Render(int16_t* out, size_t frames) {

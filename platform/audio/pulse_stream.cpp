@@ -16,9 +16,10 @@ constexpr int kBytesPerFrame = kMixChannels * sizeof(int16_t);
 constexpr int64_t kQueueFrames = kMixRate * 2;
 constexpr int64_t kChunkFrames = kMixRate / 2;
 // The stream sleeps until the queue has fallen to where the next render is
-// due, and at most this long, so that a server whose clock drifts from the
-// one heard is looked at again soon enough.
-constexpr int kLongestWaitMs = 500;
+// due (a chunk and its rounding up to whole steps: 511 ms), and at most
+// this long, so that a server whose clock drifts from this machine's is
+// looked at again soon enough.
+constexpr int kLongestWaitMs = 1000;
 // While a voice is still getting ready (the tune's synthesizer loading), and
 // before the first render, the queue is as short as SDL's buffer, so the
 // voice's first sound is not put off by it.
@@ -96,8 +97,11 @@ bool PulseStream::Connect(std::string& problem) {
   attr.prebuf = static_cast<uint32_t>(2048 * kBytesPerFrame);  // plays as soon as the first chunk is there
   attr.minreq = static_cast<uint32_t>(kChunkFrames * kBytesPerFrame);
   attr.fragsize = static_cast<uint32_t>(-1);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+  // The timing is asked for at each Feed (AskTiming), not by libpulse's own
+  // updates, which follow every write with half a dozen round trips to the
+  // server within a second.
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC);
   tape_.KeepQueued(kKeptFrames, [wake = wake_] {
     uint64_t one = 1;
     if (write(*wake, &one, sizeof one) < 0) return;  // a wake already pending is enough
@@ -177,6 +181,16 @@ void PulseStream::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_fla
   stream->ArmTimer();  // what was rendered, and so when the next render is due, may have changed
 }
 
+// What is heard between two answers is interpolated on this machine's clock.
+void PulseStream::AskTiming() {
+  if (asking_timing_) return;
+  pa_operation* asked = pa_.stream_update_timing_info(
+      stream_, [](pa_stream*, int, void* self) { static_cast<PulseStream*>(self)->asking_timing_ = false; }, this);
+  if (asked == nullptr) return;
+  asking_timing_ = true;
+  pa_.operation_unref(asked);
+}
+
 int64_t PulseStream::HeardFrame() {
   pa_usec_t played = 0;
   if (pa_.stream_get_time(stream_, &played) < 0) return 0;
@@ -249,6 +263,7 @@ void PulseStream::Feed() {
     }
     position = static_cast<int64_t>(tape_.frames_rendered());
   }
+  AskTiming();
   const int64_t heard_now = HeardFrame();
   due_after_frames_ = DueAfter(heard_now, std::max(position, heard_now));
 }

@@ -41,6 +41,7 @@ class PulseStream {
   PulseStream(const PulseLibrary& pa, DeviceTape& tape) : pa_(pa), tape_(tape) {}
   bool Connect(std::string& problem);
   int64_t HeardFrame();  // the tape frame being heard now
+  void AskTiming();      // the server's timing, for HeardFrame, asked for once at a time
   void Feed();           // on the stream's thread: rewrites, then tops the queue up
   struct QueueGoal {
     int64_t target;  // frames queued ahead of what is heard
@@ -64,6 +65,7 @@ class PulseStream {
   pa_io_event* wake_event_ = nullptr;
   std::shared_ptr<const int> wake_;  // an eventfd the card's thread writes when a play waits; closed with its last copy
   std::atomic<bool> lost_{false};
+  bool asking_timing_ = false;    // the stream's thread's
   int64_t due_after_frames_ = 0;  // heard frames until Feed is due again (the stream's thread's)
   std::vector<int16_t> buffer_;   // the stream's thread's
   int64_t origin_ = 0;            // the tape's frame at the stream's first
