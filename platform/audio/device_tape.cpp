@@ -242,7 +242,7 @@ void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames)
   if (mix == nullptr) {
     std::fill(out, out + samples, int16_t{0});
   } else {
-    for (size_t i = 0; i < samples; ++i) out[i] = ToSample16(mix[i]);
+    ToSamples16(mix, out, samples);
   }
   frames_rendered_ += frames;
 }
@@ -288,7 +288,7 @@ int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t hea
     for (size_t f = 0; f < count; ++f)
       for (int c = 0; c < kMixChannels; ++c)
         sum_[f * kMixChannels + c] += track->kept[((from + f) % kept) * kMixChannels + c];
-  for (size_t i = 0; i < count * kMixChannels; ++i) out[i] = ToSample16(sum_[i]);
+  ToSamples16(sum_.data(), out.data(), count * kMixChannels);
   return from;
 }
 

@@ -1,5 +1,9 @@
 #include "audio/mixer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,7 +84,28 @@ void Mixer::Render(int16_t* out, size_t frames) {
   const size_t samples = frames * kMixChannels;
   if (mix_buffer_.size() < samples) mix_buffer_.resize(samples);
   Render(mix_buffer_.data(), frames);
-  for (size_t i = 0; i < samples; ++i) out[i] = ToSample16(mix_buffer_[i]);
+  ToSamples16(mix_buffer_.data(), out, samples);
+}
+
+void ToSamples16(const float* in, int16_t* out, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // ToSample16's steps on four lanes: scaled, clipped, rounded by adding and
+  // taking away 1.5 * 2^23, then converted (the value whole already) and
+  // packed (in range already).
+  const __m128 scale = _mm_set1_ps(32768.0f);
+  const __m128 low = _mm_set1_ps(-32768.0f);
+  const __m128 high = _mm_set1_ps(32767.0f);
+  const __m128 round = _mm_set1_ps(12582912.0f);
+  for (; i + 8 <= count; i += 8) {
+    __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), low), high);
+    __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), low), high);
+    a = _mm_sub_ps(_mm_add_ps(a, round), round);
+    b = _mm_sub_ps(_mm_add_ps(b, round), round);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
+  }
+#endif
+  for (; i < count; ++i) out[i] = ToSample16(in[i]);
 }
 
 void Voice::Skip(size_t frames) {
