@@ -9,7 +9,8 @@
 // just as on SDL's device, and a first sound is not put off by the queue.
 //
 // The stream has its own thread (libpulse's threaded main loop), on which
-// the tape is rendered. Opened by the sound output's keeper; a stream whose
+// the tape is rendered; it sleeps until the next top-up is due, or until
+// the card wakes it with a play or stop. Opened by the sound output's keeper; a stream whose
 // server went away is Lost() and is closed and tried again by it.
 #pragma once
 
