@@ -12,6 +12,19 @@ namespace {
 // the tape is.
 constexpr int64_t kLongestContinuation = kMixRate / 4;
 
+// Copies `frames` frames into the ring of `ring_frames` frames from tape
+// frame `at` on (frame f sits at f % ring_frames), in at most two spans.
+void CopyAround(const float* from, size_t frames, float* ring, size_t ring_frames, int64_t at) {
+  size_t slot = static_cast<size_t>(at) % ring_frames;
+  while (frames > 0) {
+    const size_t span = std::min(frames, ring_frames - slot);
+    std::copy(from, from + span * kMixChannels, ring + slot * kMixChannels);
+    from += span * kMixChannels;
+    frames -= span;
+    slot = 0;
+  }
+}
+
 }  // namespace
 
 // A voice on the tape: tells when its end is heard, and may start as if it
@@ -206,17 +219,31 @@ void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames)
     std::lock_guard guard(tracks_lock_);
     kept = kept_frames_;
   }
-  sum_.assign(frames * kMixChannels, 0.0f);
+  const size_t samples = frames * kMixChannels;
+  // The mix is the one slot that sounded as it rendered, else the sum of
+  // those that did (a silent slot adds nothing).
+  const float* mix = nullptr;
   for (Track* track : Tracks()) {
-    track->frames.resize(frames * kMixChannels);
-    track->mixer.Render(track->frames.data(), frames);
-    for (size_t i = 0; i < frames * kMixChannels; ++i) sum_[i] += track->frames[i];
+    track->frames.resize(samples);
+    const bool sounded = track->mixer.Render(track->frames.data(), frames);
     if (kept != 0 && track->kept.size() == kept * kMixChannels)
-      for (size_t f = 0; f < frames; ++f)
-        for (int c = 0; c < kMixChannels; ++c)
-          track->kept[((position + f) % kept) * kMixChannels + c] = track->frames[f * kMixChannels + c];
+      CopyAround(track->frames.data(), frames, track->kept.data(), kept, position);
+    if (!sounded) continue;
+    if (mix == nullptr) {
+      mix = track->frames.data();
+      continue;
+    }
+    if (mix != sum_.data()) {
+      sum_.assign(mix, mix + samples);
+      mix = sum_.data();
+    }
+    for (size_t i = 0; i < samples; ++i) sum_[i] += track->frames[i];
   }
-  for (size_t i = 0; i < frames * kMixChannels; ++i) out[i] = ToSample16(sum_[i]);
+  if (mix == nullptr) {
+    std::fill(out, out + samples, int16_t{0});
+  } else {
+    ToSamples16(mix, out, samples);
+  }
   frames_rendered_ += frames;
 }
 
@@ -252,9 +279,7 @@ int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t hea
     track->mixer.Play(track->slot, std::move(voice));
     track->frames.resize(count * kMixChannels);
     track->mixer.Render(track->frames.data(), count);
-    for (size_t f = 0; f < count; ++f)
-      for (int c = 0; c < kMixChannels; ++c)
-        track->kept[((from + f) % kept) * kMixChannels + c] = track->frames[f * kMixChannels + c];
+    CopyAround(track->frames.data(), count, track->kept.data(), kept, from);
   }
   render_frame_ = position;
   out.resize(count * kMixChannels);
@@ -263,7 +288,7 @@ int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t hea
     for (size_t f = 0; f < count; ++f)
       for (int c = 0; c < kMixChannels; ++c)
         sum_[f * kMixChannels + c] += track->kept[((from + f) % kept) * kMixChannels + c];
-  for (size_t i = 0; i < count * kMixChannels; ++i) out[i] = ToSample16(sum_[i]);
+  ToSamples16(sum_.data(), out.data(), count * kMixChannels);
   return from;
 }
 

@@ -1,5 +1,9 @@
 #include "audio/mixer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,10 +41,20 @@ bool Mixer::IsSilent() const {
 
 std::vector<std::unique_ptr<Voice>> Mixer::RenderLocked(float* out, size_t frames) {
   std::vector<std::unique_ptr<Voice>> finished;
-  if (voice_buffer_.size() < frames * kMixChannels) voice_buffer_.resize(frames * kMixChannels);
+  const size_t samples = frames * kMixChannels;
+  // A voice alone renders straight into the mix: silence plus its frames is
+  // its frames (a negative zero aside, which rounds to the same sample).
+  const bool alone = playing_.size() == 1;
+  if (!alone) std::fill(out, out + samples, 0.0f);
+  if (!alone && voice_buffer_.size() < samples) voice_buffer_.resize(samples);
   for (auto it = playing_.begin(); it != playing_.end();) {
-    size_t written = std::min(it->voice->Render(voice_buffer_.data(), frames), frames);
-    for (size_t i = 0; i < written * kMixChannels; ++i) out[i] += voice_buffer_[i];
+    float* into = alone ? out : voice_buffer_.data();
+    size_t written = std::min(it->voice->Render(into, frames), frames);
+    if (alone) {
+      std::fill(out + written * kMixChannels, out + samples, 0.0f);
+    } else {
+      for (size_t i = 0; i < written * kMixChannels; ++i) out[i] += voice_buffer_[i];
+    }
     if (written < frames) {
       finished.push_back(std::move(it->voice));
       it = playing_.erase(it);
@@ -51,21 +65,47 @@ std::vector<std::unique_ptr<Voice>> Mixer::RenderLocked(float* out, size_t frame
   return finished;
 }
 
-void Mixer::Render(float* out, size_t frames) {
-  std::fill(out, out + frames * kMixChannels, 0.0f);
+bool Mixer::Render(float* out, size_t frames) {
   std::vector<std::unique_ptr<Voice>> finished;
+  bool sounded = false;
   {
     std::lock_guard guard(lock_);
-    finished = RenderLocked(out, frames);
+    sounded = !playing_.empty();
+    if (sounded) {
+      finished = RenderLocked(out, frames);
+    } else {
+      std::fill(out, out + frames * kMixChannels, 0.0f);
+    }
   }
-  // `finished` goes here, after the lock is released.
+  return sounded;  // `finished` goes now, after the lock is released
 }
 
 void Mixer::Render(int16_t* out, size_t frames) {
   const size_t samples = frames * kMixChannels;
   if (mix_buffer_.size() < samples) mix_buffer_.resize(samples);
   Render(mix_buffer_.data(), frames);
-  for (size_t i = 0; i < samples; ++i) out[i] = ToSample16(mix_buffer_[i]);
+  ToSamples16(mix_buffer_.data(), out, samples);
+}
+
+void ToSamples16(const float* in, int16_t* out, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // ToSample16's steps on four lanes: scaled, clipped, rounded by adding and
+  // taking away 1.5 * 2^23, then converted (the value whole already) and
+  // packed (in range already).
+  const __m128 scale = _mm_set1_ps(32768.0f);
+  const __m128 low = _mm_set1_ps(-32768.0f);
+  const __m128 high = _mm_set1_ps(32767.0f);
+  const __m128 round = _mm_set1_ps(12582912.0f);
+  for (; i + 8 <= count; i += 8) {
+    __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), low), high);
+    __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), low), high);
+    a = _mm_sub_ps(_mm_add_ps(a, round), round);
+    b = _mm_sub_ps(_mm_add_ps(b, round), round);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
+  }
+#endif
+  for (; i < count; ++i) out[i] = ToSample16(in[i]);
 }
 
 void Voice::Skip(size_t frames) {

@@ -40,8 +40,9 @@ class Mixer {
   // The next `frames` frames of the mix, interleaved stereo at kMixRate;
   // silence where nothing plays. The 16-bit form is clipped to its range.
   // One thread renders (the output's); voices that finish are dropped there,
-  // after the lock is released.
-  void Render(float* out, size_t frames);
+  // after the lock is released. The float form says whether any voice
+  // played (else `out` is all silence).
+  bool Render(float* out, size_t frames);
   void Render(int16_t* out, size_t frames);
 
  private:

@@ -33,6 +33,8 @@ LoadedTable<PulseLibrary> Load() {
   library.Find("pa_stream_set_state_callback", t.stream_set_state_callback);
   library.Find("pa_stream_write", t.stream_write);
   library.Find("pa_stream_get_time", t.stream_get_time);
+  library.Find("pa_stream_update_timing_info", t.stream_update_timing_info);
+  library.Find("pa_operation_unref", t.operation_unref);
   library.Find("pa_strerror", t.strerror);
   loaded.problem = library.problem();
   return loaded;  // the library stays loaded for the process

@@ -35,6 +35,8 @@ struct PulseLibrary {
   decltype(&::pa_stream_set_state_callback) stream_set_state_callback;
   decltype(&::pa_stream_write) stream_write;
   decltype(&::pa_stream_get_time) stream_get_time;
+  decltype(&::pa_stream_update_timing_info) stream_update_timing_info;
+  decltype(&::pa_operation_unref) operation_unref;
   decltype(&::pa_strerror) strerror;
 };
 

@@ -15,12 +15,15 @@ constexpr int kBytesPerFrame = kMixChannels * sizeof(int16_t);
 // this one's).
 constexpr int64_t kQueueFrames = kMixRate * 2;
 constexpr int64_t kChunkFrames = kMixRate / 2;
-constexpr int kTimerMs = 100;  // how often the stream looks whether a chunk is due
+// The stream sleeps until the queue has fallen to where the next render is
+// due (a chunk and its rounding up to whole steps: 511 ms), and at most
+// this long, so that a server whose clock drifts from this machine's is
+// looked at again soon enough.
+constexpr int kLongestWaitMs = 1000;
 // While a voice is still getting ready (the tune's synthesizer loading), and
-// before the first render, the queue is as short as SDL's buffer, looked at
-// ten times as often, so the voice's first sound is not put off by it.
+// before the first render, the queue is as short as SDL's buffer, so the
+// voice's first sound is not put off by it.
 constexpr int64_t kShortQueueFrames = 2048;
-constexpr int kShortTimerMs = 10;
 // The tape is rendered in whole steps of SDL's buffer, so a play that
 // follows an end starts on the same frame of a step as on SDL's device, and
 // the synthesizer under it (which takes its events at the start of each of
@@ -94,8 +97,11 @@ bool PulseStream::Connect(std::string& problem) {
   attr.prebuf = static_cast<uint32_t>(2048 * kBytesPerFrame);  // plays as soon as the first chunk is there
   attr.minreq = static_cast<uint32_t>(kChunkFrames * kBytesPerFrame);
   attr.fragsize = static_cast<uint32_t>(-1);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+  // The timing is asked for at each Feed (AskTiming), not by libpulse's own
+  // updates, which follow every write with half a dozen round trips to the
+  // server within a second.
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC);
   tape_.KeepQueued(kKeptFrames, [wake = wake_] {
     uint64_t one = 1;
     if (write(*wake, &one, sizeof one) < 0) return;  // a wake already pending is enough
@@ -148,9 +154,10 @@ void PulseStream::OnStreamState(pa_stream* s, void* self) {
 
 void PulseStream::ArmTimer() {
   pa_mainloop_api* api = pa_.threaded_mainloop_get_api(loop_);
+  const int64_t wait_ms = std::clamp<int64_t>((due_after_frames_ * 1000 + kMixRate - 1) / kMixRate, 1, kLongestWaitMs);
   timeval when{};
   gettimeofday(&when, nullptr);
-  when.tv_usec += (short_ ? kShortTimerMs : kTimerMs) * 1000;
+  when.tv_usec += static_cast<long>(wait_ms * 1000);
   when.tv_sec += when.tv_usec / 1000000;
   when.tv_usec %= 1000000;
   if (timer_ == nullptr) {
@@ -169,7 +176,19 @@ void PulseStream::OnTimer(pa_mainloop_api*, pa_time_event*, const struct timeval
 void PulseStream::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
   uint64_t count = 0;
   if (read(fd, &count, sizeof count) < 0) return;
-  static_cast<PulseStream*>(self)->Feed();
+  auto* stream = static_cast<PulseStream*>(self);
+  stream->Feed();
+  stream->ArmTimer();  // what was rendered, and so when the next render is due, may have changed
+}
+
+// What is heard between two answers is interpolated on this machine's clock.
+void PulseStream::AskTiming() {
+  if (asking_timing_) return;
+  pa_operation* asked = pa_.stream_update_timing_info(
+      stream_, [](pa_stream*, int, void* self) { static_cast<PulseStream*>(self)->asking_timing_ = false; }, this);
+  if (asked == nullptr) return;
+  asking_timing_ = true;
+  pa_.operation_unref(asked);
 }
 
 int64_t PulseStream::HeardFrame() {
@@ -185,40 +204,68 @@ void PulseStream::Write(const int16_t* frames, size_t count, int64_t at_frame) {
     lost_ = true;
 }
 
+// How much the stream holds ahead of `heard`, and how far the queue may
+// fall below that before it is topped up: two seconds in half-second chunks;
+// SDL's buffer while the queue is kept short; and before a play's end, no
+// further than a little past it.
+PulseStream::QueueGoal PulseStream::Goal(int64_t heard, int64_t position) {
+  const bool kept_short = position == origin_ || tape_.GettingReady() || tape_.AfterAnEnd();
+  QueueGoal goal{kept_short ? kShortQueueFrames : kQueueFrames, kept_short ? 1 : kChunkFrames};
+  const int64_t next_end = tape_.NextEnd();
+  if (next_end >= 0 && heard + goal.target > next_end + kShortQueueFrames) {
+    goal.target = std::max<int64_t>(next_end + kShortQueueFrames - heard, kShortQueueFrames);
+    goal.least = 1;
+  }
+  return goal;
+}
+
+// The frames to be heard before the queue falls to where Goal tops it up:
+// when it has fallen by what lies above target - least, or, with a play's
+// end ahead, when what is heard comes near enough to the end for the
+// stretch up to it to be rendered, whichever comes first.
+int64_t PulseStream::DueAfter(int64_t heard, int64_t position) {
+  const QueueGoal goal = Goal(heard, position);
+  const int64_t queued = position - heard;
+  int64_t due = queued - (goal.target - goal.least);
+  const int64_t next_end = tape_.NextEnd();
+  if (next_end >= 0 && heard + goal.target <= next_end + kShortQueueFrames)
+    due = std::min(due, next_end + kShortQueueFrames - goal.target - heard + 1);
+  return std::max<int64_t>(due, 0);
+}
+
 // Plays and stops waiting on the tape are written over the queue from just
 // past what is heard; then, when the queue has fallen a chunk short, it is
-// filled up again.
+// filled up again. Leaves in due_after_frames_ when to look again.
 void PulseStream::Feed() {
+  due_after_frames_ = kMixRate * kLongestWaitMs / 1000;
   if (lost_ || pa_.stream_get_state(stream_) != PA_STREAM_READY) return;
   const int64_t heard = HeardFrame();
-  const auto position = static_cast<int64_t>(tape_.frames_rendered());
+  auto position = static_cast<int64_t>(tape_.frames_rendered());
   const int64_t from = std::min(heard + kRewriteMarginFrames, position);
   const int64_t rewritten = tape_.Rewrite(from, buffer_, std::max<int64_t>(0, from - heard));
   if (rewritten < position) Write(buffer_.data(), static_cast<size_t>(position - rewritten), rewritten);
   const int64_t queued = std::max<int64_t>(0, position - heard);
-  short_ = position == origin_ || tape_.GettingReady() || tape_.AfterAnEnd();
-  int64_t target = short_ ? kShortQueueFrames : kQueueFrames;
-  int64_t least = short_ ? 1 : kChunkFrames;
-  const int64_t next_end = tape_.NextEnd();
-  if (next_end >= 0 && heard + target > next_end + kShortQueueFrames) {
-    target = std::max<int64_t>(next_end + kShortQueueFrames - heard, kShortQueueFrames);
-    least = 1;
-    short_ = short_ || target <= kShortQueueFrames;
+  const QueueGoal goal = Goal(heard, position);
+  if (queued <= goal.target - goal.least) {
+    // The queue grows by at most what it holds at each step, each step
+    // written as soon as it is rendered: rendering a long stretch of a
+    // synthesizer at once would otherwise let a short queue run dry
+    // meanwhile. A full queue's chunk is one step.
+    for (int64_t have = queued, at = position; have < goal.target;) {
+      int64_t frames = std::min(goal.target - have, std::max<int64_t>(have, kStepFrames));
+      frames = (frames + kStepFrames - 1) / kStepFrames * kStepFrames;
+      const auto count = static_cast<size_t>(frames);
+      buffer_.resize(count * kMixChannels);
+      tape_.Render(buffer_.data(), count, have);
+      Write(buffer_.data(), count, at);
+      have += static_cast<int64_t>(count);
+      at += static_cast<int64_t>(count);
+    }
+    position = static_cast<int64_t>(tape_.frames_rendered());
   }
-  if (queued > target - least) return;
-  // The queue grows by at most what it holds at each step, each step written
-  // as soon as it is rendered: rendering a long stretch of a synthesizer at
-  // once would otherwise let a short queue run dry meanwhile.
-  for (int64_t have = queued, at = position; have < target;) {
-    int64_t frames = std::min(target - have, std::max<int64_t>(have, kStepFrames));
-    frames = (frames + kStepFrames - 1) / kStepFrames * kStepFrames;
-    const auto count = static_cast<size_t>(frames);
-    buffer_.resize(count * kMixChannels);
-    tape_.Render(buffer_.data(), count, have);
-    Write(buffer_.data(), count, at);
-    have += static_cast<int64_t>(count);
-    at += static_cast<int64_t>(count);
-  }
+  AskTiming();
+  const int64_t heard_now = HeardFrame();
+  due_after_frames_ = DueAfter(heard_now, std::max(position, heard_now));
 }
 
 }  // namespace belvo::audio

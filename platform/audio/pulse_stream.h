@@ -9,7 +9,8 @@
 // just as on SDL's device, and a first sound is not put off by the queue.
 //
 // The stream has its own thread (libpulse's threaded main loop), on which
-// the tape is rendered. Opened by the sound output's keeper; a stream whose
+// the tape is rendered; it sleeps until the next top-up is due, or until
+// the card wakes it with a play or stop. Opened by the sound output's keeper; a stream whose
 // server went away is Lost() and is closed and tried again by it.
 #pragma once
 
@@ -41,7 +42,14 @@ class PulseStream {
   PulseStream(const PulseLibrary& pa, DeviceTape& tape) : pa_(pa), tape_(tape) {}
   bool Connect(std::string& problem);
   int64_t HeardFrame();  // the tape frame being heard now
+  void AskTiming();      // the server's timing, for HeardFrame, asked for once at a time
   void Feed();           // on the stream's thread: rewrites, then tops the queue up
+  struct QueueGoal {
+    int64_t target;  // frames queued ahead of what is heard
+    int64_t least;   // the least a top-up adds
+  };
+  QueueGoal Goal(int64_t heard, int64_t position);
+  int64_t DueAfter(int64_t heard, int64_t position);
   void Write(const int16_t* frames, size_t count, int64_t at_frame);
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
@@ -58,9 +66,10 @@ class PulseStream {
   pa_io_event* wake_event_ = nullptr;
   std::shared_ptr<const int> wake_;  // an eventfd the card's thread writes when a play waits; closed with its last copy
   std::atomic<bool> lost_{false};
-  bool short_ = true;            // the queue kept short for now (the stream's thread's)
-  std::vector<int16_t> buffer_;  // the stream's thread's
-  int64_t origin_ = 0;           // the tape's frame at the stream's first
+  bool asking_timing_ = false;    // the stream's thread's
+  int64_t due_after_frames_ = 0;  // heard frames until Feed is due again (the stream's thread's)
+  std::vector<int16_t> buffer_;   // the stream's thread's
+  int64_t origin_ = 0;            // the tape's frame at the stream's first
 };
 
 }  // namespace belvo::audio

@@ -45,4 +45,8 @@ inline int16_t ToSample16(float value) {
   return static_cast<int16_t>((clipped + kRound) - kRound);
 }
 
+// ToSample16 of `count` samples, four at a time where the processor can:
+// the same samples for every value but NaN.
+void ToSamples16(const float* in, int16_t* out, size_t count);
+
 }  // namespace belvo::audio

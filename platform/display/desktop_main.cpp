@@ -10,6 +10,7 @@
 #include "audio/sdl_output.h"
 #include "core/memory_use.h"
 #include "display/desktop_choice.h"
+#include "display/pictures_ahead.h"
 #include "user32/session_end.h"
 
 namespace {
@@ -68,7 +69,10 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   belvo::KeepMemoryShort();                 // before any thread allocates
   belvo::user32::WatchSessionEndSignals();  // before any thread: SIGTERM, SIGINT, SIGHUP close the card
-  // Nothing of the card is loaded before the display is known to be there.
+  // The start's pictures are decoded and their memory made ready on other
+  // threads while the display opens and the card loads its bitmaps; the card
+  // itself is not loaded before the display is known to be there.
+  belvo::DecodeResourcePicturesAhead();
   std::unique_ptr<belvo::DisplayBackend> display = belvo::OpenDesktop(kProgram);
   if (display == nullptr) return 1;
   return RunCard(*display);

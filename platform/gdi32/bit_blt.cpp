@@ -23,22 +23,28 @@ extern "C" BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int heig
   int top = std::max({0, y, y - source_y});
   int right = std::min({x + width, target->width, from->width + x - source_x});
   int bottom = std::min({y + height, target->height, from->height + y - source_y});
+  const int count = right - left;
+  if (count <= 0 || top >= bottom) return TRUE;
+  // An 8-bit source's pixels through its colour table, made once as the
+  // four bytes each index becomes.
+  uint8_t expanded[256][4];
+  if (from->bits_per_pixel == 8) {
+    for (size_t i = 0; i < 256; ++i) {
+      const RGBQUAD& entry = from->colours[i];
+      expanded[i][0] = entry.rgbBlue;
+      expanded[i][1] = entry.rgbGreen;
+      expanded[i][2] = entry.rgbRed;
+      expanded[i][3] = 0;
+    }
+  }
+  const int first = left - x + source_x;
   for (int row = top; row < bottom; ++row) {
     uint8_t* out = target->Row(row) + static_cast<size_t>(left) * 4;
     const uint8_t* in = from->Row(row - y + source_y);
-    int first = left - x + source_x;
-    int count = right - left;
-    if (count <= 0) break;
     if (from->bits_per_pixel == 32) {
       std::memcpy(out, in + static_cast<size_t>(first) * 4, static_cast<size_t>(count) * 4);
     } else {
-      for (int i = 0; i < count; ++i) {
-        const RGBQUAD& entry = from->colours[in[first + i]];
-        out[4 * i + 0] = entry.rgbBlue;
-        out[4 * i + 1] = entry.rgbGreen;
-        out[4 * i + 2] = entry.rgbRed;
-        out[4 * i + 3] = 0;
-      }
+      for (int i = 0; i < count; ++i) std::memcpy(out + 4 * static_cast<size_t>(i), expanded[in[first + i]], 4);
     }
   }
   return TRUE;

@@ -84,7 +84,8 @@ std::unique_ptr<Bitmap> MakeBitmap(int width, int signed_height, int bits_per_pi
     bitmap->colours.assign(colours, colours + colour_count);
     bitmap->colours.resize(256, RGBQUAD{0, 0, 0, 0});  // indices past the table read black
   }
-  bitmap->bits = std::make_unique<uint8_t[]>(geometry->pixel_bytes);
+  bitmap->bits = ZeroedPixelMemory(geometry->pixel_bytes);
+  if (!bitmap->bits) return nullptr;
   return bitmap;
 }
 

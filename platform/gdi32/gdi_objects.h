@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/dib.h"
+#include "gdi32/pixel_memory.h"
 #include "win32.h"
 
 namespace belvo::gdi {
@@ -27,7 +28,7 @@ struct Bitmap : GdiObject {
   int bits_per_pixel = 0;
   int stride = 0;                // bytes a row, a multiple of 4
   std::vector<RGBQUAD> colours;  // the colour table of an 8-bit bitmap
-  std::unique_ptr<uint8_t[]> bits;
+  PixelMemory bits;              // zeroed when made, as a new DIB section is
 
   // The row that is `y` rows below the top of the picture.
   uint8_t* Row(int y) { return bits.get() + static_cast<size_t>(top_down ? y : height - 1 - y) * stride; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "oleaut32/bstr.h"
+#include "oleaut32/decoded_ahead.h"
 #include "kernel32/code_pages.h"
 #include "oleaut32/file_bytes.h"
 #include "oleaut32/hresults.h"
@@ -61,6 +62,10 @@ extern "C" HRESULT WINAPI OleLoadPictureFile(VARIANT file_name, LPDISPATCH* pict
     if (HRESULT result = PathFromName(V_BSTR(&file_name), path); result != S_OK) return result;
     std::vector<uint8_t> bytes;
     if (HRESULT result = FromFileResult(ReadWholeFile(path, bytes)); result != S_OK) return result;
+    if (std::optional<belvo::formats::DecodedJpeg> ahead = TakeDecodedAhead(bytes)) {
+      *picture = NewPicture(std::move(*ahead));
+      return S_OK;
+    }
     belvo::formats::DecodedJpeg decoded;
     switch (belvo::formats::DecodeJpeg(bytes, decoded)) {
       case belvo::formats::JpegResult::kOk:

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "gdi32/pixel_memory.h"
 #include "user32/class_table.h"
 #include "core/display.h"
 #include "user32/window_manager.h"
@@ -142,6 +143,7 @@ extern "C" BOOL WINAPI ShowWindow(HWND window, int command) {
   bool was_visible = record->visible;
   record->visible = command != SW_HIDE;
   belvo::CurrentDisplay().WindowShown(window, command);
+  belvo::gdi::EndPixelReserve();  // the start's bitmaps are made
   return was_visible ? TRUE : FALSE;
 }
 

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/device_signs.h"
@@ -91,6 +93,56 @@ TEST(Mixer, SixteenBitsClipAtFullScale) {
   EXPECT_EQ(out[1], -32768);
   EXPECT_EQ(out[2], 24576);
   EXPECT_EQ(out[3], -24576);
+}
+
+// The batch rounding is ToSample16 on every lane and in the tail after the
+// last whole group: to the nearest, halves to even, clipped at full scale.
+TEST(Mixer, SamplesRoundAndClipInBatchesAsOneByOne) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<float, int16_t>> cases = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {0.5f / 32768, 0},
+      {1.5f / 32768, 2},
+      {2.5f / 32768, 2},
+      {-1.5f / 32768, -2},
+      {-2.5f / 32768, -2},
+      {0.75f, 24576},
+      {-0.75f, -24576},
+      {1.0f, 32767},
+      {-1.0f, -32768},
+      {1.25f, 32767},
+      {-1.25f, -32768},
+      {1e30f, 32767},
+      {-1e30f, -32768},
+      {inf, 32767},
+      {-inf, -32768},
+      {32766.5f / 32768, 32766},
+      {-32767.5f / 32768, -32768},
+  };
+  std::vector<float> in;
+  for (const auto& [value, sample] : cases) in.push_back(value);
+  for (size_t count : {cases.size(), size_t{8}, size_t{3}}) {
+    std::vector<int16_t> out(count, 12345);
+    ToSamples16(in.data(), out.data(), count);
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(out[i], cases[i].second) << "value " << in[i] << " of " << count;
+      EXPECT_EQ(out[i], ToSample16(in[i])) << "value " << in[i] << " of " << count;
+    }
+  }
+}
+
+// A voice alone renders straight into the mix: what it does not give is
+// silence, whatever the buffer held before.
+TEST(Mixer, AVoiceAloneThatFinishesLeavesSilenceAfterIt) {
+  Mixer mixer;
+  mixer.Play(kWaveSlot, Steady(0.5f, 3));
+  std::vector<float> out(2 * 5, 9.0f);
+  EXPECT_TRUE(mixer.Render(out.data(), 5));
+  EXPECT_EQ(out, (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0}));
+  std::fill(out.begin(), out.end(), 9.0f);
+  EXPECT_FALSE(mixer.Render(out.data(), 5)) << "nothing plays any more";
+  EXPECT_EQ(out, std::vector<float>(2 * 5, 0.0f));
 }
 
 // A voice that, when destroyed, asks the mixer from another thread whether
@@ -280,6 +332,38 @@ TEST(DeviceTape, KeepingItsQueueAPlayOrStopIsWrittenOverWhatIsQueued) {
   EXPECT_EQ(waits, 3) << "no longer told";
   tape.Render(taken.data(), 10, 0);
   EXPECT_EQ(taken[0], 16384) << "at the position at once";
+}
+
+// Frame k of the ramp is sample k on both channels.
+class RampVoice : public Voice {
+ public:
+  size_t Render(float* out, size_t frames) override {
+    for (size_t i = 0; i < frames; ++i, ++frame_) out[2 * i] = out[2 * i + 1] = static_cast<float>(frame_) / 32768;
+    return frames;
+  }
+
+ private:
+  size_t frame_ = 0;
+};
+
+// The frames kept are a ring: renders that cross its end keep each frame
+// where a rewrite reads it again, for the slot that plays on under a new one.
+TEST(DeviceTape, KeepingItsQueueTheFramesKeptGoRoundTheRing) {
+  DeviceTape tape(Clock{[] { return int64_t{0}; }, [] {}});
+  tape.KeepQueued(1000, [] {});
+  tape.Play("midi", std::make_unique<RampVoice>());
+  std::vector<int16_t> over;
+  tape.Rewrite(0, over, 0);  // the play waits for the device
+  std::vector<int16_t> taken(2 * 700);
+  for (int i = 0; i < 3; ++i) tape.Render(taken.data(), 700, 0);  // 0 to 2100: across 1000 and 2000
+  EXPECT_EQ(taken[2 * 699], 2099);
+  tape.Play(kWaveSlot, Steady(0.5f, 10000));
+  EXPECT_EQ(tape.Rewrite(1050, over, 0), 1101) << "no further back than the ring holds";
+  ASSERT_EQ(over.size(), 2u * 999);
+  for (size_t f = 0; f < 999; ++f) {
+    ASSERT_EQ(over[2 * f], static_cast<int16_t>(1101 + f + 16384)) << "frame " << 1101 + f;
+    ASSERT_EQ(over[2 * f + 1], over[2 * f]);
+  }
 }
 
 // Keeping its queue, a play that follows a heard end starts at the position

@@ -146,6 +146,25 @@ TEST(WindowPixelsTest, CutOutShowsFullColoursOpaque) {
   EXPECT_EQ(faded.alpha[0], 0x40);
 }
 
+// Every channel value under every alpha, against the division it stands for.
+TEST(WindowPixelsTest, CutOutTakesEveryPremultipliedValueBackToFullStrength) {
+  std::vector<uint8_t> picture;
+  for (int a = 0; a < 256; ++a)
+    for (int value = 0; value < 256; ++value)
+      picture.insert(picture.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(255 - value),
+                                     static_cast<uint8_t>(value), static_cast<uint8_t>(a)});
+  WindowPixels cut = ToWindowPixels(PushedPicture{256, 256, picture.data(), 255}, Look::kCutOut, ChannelMasks{});
+  auto straight = [](int value, int a) { return a == 0 ? value : std::min(255, (value * 255 + a / 2) / a); };
+  for (int a = 0; a < 256; ++a) {
+    for (int value = 0; value < 256; ++value) {
+      const uint32_t expected = 0xFF000000u | static_cast<uint32_t>(straight(value, a)) << 16 |
+                                static_cast<uint32_t>(straight(255 - value, a)) << 8 |
+                                static_cast<uint32_t>(straight(value, a));
+      ASSERT_EQ(cut.pixels[static_cast<size_t>(a) * 256 + value], expected) << "value " << value << ", alpha " << a;
+    }
+  }
+}
+
 TEST(WindowPixelsTest, ChannelsGoWhereTheVisualKeepsThem) {
   std::vector<uint8_t> pixel = {0x11, 0x22, 0x33, 0xFF};
   ChannelMasks bgr{0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};

@@ -1,9 +1,15 @@
 // Bitmaps, device contexts, copying and layered presentation.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "gdi32/pixel_memory.h"
 #include "platform/test_display.h"
 #include "win32.h"
 
@@ -54,6 +60,25 @@ TEST_F(Graphics, DibSectionsHaveRowsWithoutGapsAndZeroedPixels) {
   for (int bad_height : {0}) EXPECT_EQ(MakeDib(3, bad_height, &bits), nullptr);
   EXPECT_EQ(MakeDib(-1, 3, &bits), nullptr);
   EXPECT_EQ(MakeDib(100000, 100000, &bits), nullptr) << "absurd sizes are refused, not allocated";
+}
+
+// Small sections come from the heap and large ones (64 KiB and more) are
+// mapped: each starts zeroed, a second one made where a written one was too.
+TEST_F(Graphics, DibSectionsOfEverySizeStartZeroedAfterOthersWereWrittenAndFreed) {
+  const struct { int width, height; } sizes[] = {{3, 5}, {127, -128}, {128, 128}, {436, -500}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      void* bits = nullptr;
+      HBITMAP bitmap = MakeDib(size.width, size.height, &bits);
+      ASSERT_NE(bitmap, nullptr);
+      const size_t bytes = static_cast<size_t>(size.width) * std::abs(size.height) * 4;
+      const BYTE* first = static_cast<BYTE*>(bits);
+      EXPECT_EQ(std::count(first, first + bytes, 0), static_cast<std::ptrdiff_t>(bytes));
+      std::memset(bits, 0xA5, bytes);  // every byte is ours to write
+      EXPECT_TRUE(DeleteObject(bitmap));
+    }
+  }
 }
 
 TEST_F(Graphics, LoadImageKeepsStoredSizeDepthRowOrderAndFourthByte) {
@@ -123,6 +148,49 @@ HWND ShowLayeredWindow(const char* class_name, int x, int y, int width, int heig
       CreateWindowExA(WS_EX_LAYERED, class_name, "", WS_POPUP, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
   ShowWindow(window, SW_SHOW);
   return window;
+}
+
+// Pages handed over ahead serve the large sections while they last; the
+// first that does not fit, or a window shown, ends the reserve and its rest
+// is unmapped.
+TEST_F(Graphics, LargeDibSectionsAreCutFromTheReserveUntilOneDoesNotFitOrAWindowIsShown) {
+  constexpr size_t kSection = 128 * 128 * 4;  // 64 KiB: the smallest that is mapped
+  constexpr size_t kReserve = 2 * kSection + 32 * 1024;
+  void* reserve = mmap(nullptr, kReserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(reserve, MAP_FAILED);
+  belvo::gdi::AddPixelReserve(static_cast<uint8_t*>(reserve), kReserve);
+  const auto* start = static_cast<const uint8_t*>(reserve);
+  const bool inside[] = {true, true, false, false};
+  std::vector<HBITMAP> made;
+  for (size_t i = 0; i < std::size(inside); ++i) {
+    SCOPED_TRACE(i);
+    void* bits = nullptr;
+    made.push_back(MakeDib(128, -128, &bits));
+    ASSERT_NE(made.back(), nullptr);
+    const auto* first = static_cast<const uint8_t*>(bits);
+    EXPECT_EQ(first >= start && first + kSection <= start + kReserve, inside[i]);
+    EXPECT_EQ(std::count(first, first + kSection, 0), static_cast<std::ptrdiff_t>(kSection));
+    std::memset(bits, 0x5A, kSection);
+  }
+  errno = 0;
+  EXPECT_EQ(msync(const_cast<uint8_t*>(start) + 2 * kSection, 4096, MS_ASYNC), -1) << "the rest is unmapped";
+  EXPECT_EQ(errno, ENOMEM);
+  for (HBITMAP bitmap : made) EXPECT_TRUE(DeleteObject(bitmap));
+
+  // A window shown ends a reserve that every section fitted in.
+  void* second = mmap(nullptr, kReserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(second, MAP_FAILED);
+  belvo::gdi::AddPixelReserve(static_cast<uint8_t*>(second), kReserve);
+  void* bits = nullptr;
+  HBITMAP kept = MakeDib(128, 128, &bits);
+  EXPECT_EQ(bits, second);
+  HWND window = ShowLayeredWindow("ReserveEnds", 0, 0, 10, 10);
+  errno = 0;
+  EXPECT_EQ(msync(static_cast<uint8_t*>(second) + kSection, 4096, MS_ASYNC), -1) << "the rest is unmapped";
+  EXPECT_EQ(errno, ENOMEM);
+  std::memset(bits, 0x5A, kSection);  // the section itself stays
+  EXPECT_TRUE(DeleteObject(kept));
+  DestroyWindow(window);
 }
 
 TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {

@@ -9,11 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "display/pictures_ahead.h"
+#include "formats/res_file.h"
 #include "oleaut32/bstr.h"
+#include "oleaut32/decoded_ahead.h"
 #include "kernel32/code_pages.h"
 #include "formats/jpeg_reader.h"
 #include "formats/jpeg_writer.h"
@@ -519,6 +524,68 @@ TEST_F(PictureFiles, FoundByAnyBytePathAndClosedBeforeItReturns) {
     ipicture->Release();
     picture->Release();
   }
+}
+
+// A lookup that answers for the quadrants' bytes with a 2 x 1 picture of its
+// own, so a picture that came from it is told apart from one decoded.
+std::optional<belvo::formats::DecodedJpeg> FakeAhead(std::span<const uint8_t> bytes) {
+  if (!std::equal(bytes.begin(), bytes.end(), QuadrantsJpeg().begin(), QuadrantsJpeg().end())) return std::nullopt;
+  belvo::formats::DecodedJpeg decoded;
+  decoded.pixels.width = 2;
+  decoded.pixels.height = 1;
+  decoded.pixels.bgrx = {10, 20, 30, 0, 40, 50, 60, 0};
+  return decoded;
+}
+
+TEST_F(PictureFiles, LoadTakesThePictureDecodedAheadForTheSameBytesOnly) {
+  belvo::oleaut32::SetDecodedAheadLookup(FakeAhead);
+  IPicture* ahead = Load(QuadrantsJpeg());
+  const std::vector<uint8_t> other = EncodeJpeg(8, 6, [](int, int) { return Rgb{90, 90, 90}; });
+  IPicture* decoded = Load(other);
+  belvo::oleaut32::SetDecodedAheadLookup(nullptr);
+  ASSERT_NE(ahead, nullptr);
+  ASSERT_NE(decoded, nullptr);
+
+  Canvas canvas(2, -1);
+  EXPECT_EQ(RenderWhole(ahead, canvas.dc, 0, 0, 2, 1), S_OK);
+  EXPECT_EQ(std::vector<uint8_t>(canvas.At(0, 0), canvas.At(0, 0) + 8),
+            (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 0}));
+  OLE_XSIZE_HIMETRIC width = 0;
+  decoded->get_Width(&width);
+  EXPECT_EQ(width, 212) << "other bytes are decoded from the file: 8 pixels at 96 dpi";
+  ahead->Release();
+  decoded->Release();
+}
+
+// Resources holding two JPEG items beside one that is not a JPEG.
+std::vector<uint8_t> ResourcesWithPictures(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                                           const std::vector<uint8_t>& not_jpeg) {
+  using belvo::formats::ResName;
+  return belvo::formats::WriteResFile({{ResName("BELVO3-JPEG"), ResName("PHOTO"), 0x0409, 0x1030, first},
+                                       {ResName("BELVO3-JPEG"), ResName("SECOND"), 0x0409, 0x1030, second},
+                                       {ResName("BELVO3-MIDI"), ResName("TUNE"), 0x0409, 0x1030, not_jpeg}});
+}
+
+TEST(PicturesAhead, EachJpegResourceIsHandedOverOnceWithThePixelsOfADecodeNow) {
+  const std::vector<uint8_t> second = EncodeJpeg(16, 9, [](int x, int y) { return Rgb{x * 15, y * 25, 100}; });
+  const std::vector<uint8_t> not_jpeg = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  const std::vector<uint8_t> res = ResourcesWithPictures(QuadrantsJpeg(), second, not_jpeg);
+  belvo::DecodeResourcePicturesAhead(res);
+
+  for (const std::vector<uint8_t>* bytes : {&second, &QuadrantsJpeg()}) {
+    std::optional<belvo::formats::DecodedJpeg> taken = belvo::oleaut32::TakeDecodedAhead(*bytes);
+    ASSERT_TRUE(taken.has_value());
+    const belvo::formats::BgrxPixels reference = DecodeReference(*bytes);
+    EXPECT_EQ(taken->pixels.width, reference.width);
+    EXPECT_EQ(taken->pixels.height, reference.height);
+    EXPECT_EQ(taken->pixels.bgrx, reference.bgrx) << "the very pixels of the decoder";
+    EXPECT_FALSE(belvo::oleaut32::TakeDecodedAhead(*bytes).has_value()) << "handed over once";
+  }
+  std::vector<uint8_t> changed = QuadrantsJpeg();
+  changed[changed.size() / 2] ^= 1;
+  EXPECT_FALSE(belvo::oleaut32::TakeDecodedAhead(changed).has_value()) << "a byte differs";
+  EXPECT_FALSE(belvo::oleaut32::TakeDecodedAhead(not_jpeg).has_value()) << "not a picture";
+  belvo::oleaut32::SetDecodedAheadLookup(nullptr);
 }
 
 }  // namespace

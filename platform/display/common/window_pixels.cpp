@@ -58,19 +58,35 @@ void BlendedRow(const uint8_t* in, uint32_t* out, uint8_t* alpha, int width, con
   }
 }
 
+// 2^32 / a + 1 for each alpha a above 0. A numerator n below 2^16 times it,
+// shifted down by 32, is n / a rounded down exactly (n * (a * m - 2^32) stays
+// below m for every a up to 255), so the division of each channel becomes a
+// multiplication.
+constexpr std::array<uint64_t, 256> kReciprocals = [] {
+  std::array<uint64_t, 256> reciprocals{};
+  for (uint64_t a = 1; a < 256; ++a) reciprocals[a] = (uint64_t{1} << 32) / a + 1;
+  return reciprocals;
+}();
+
+// (value * 255 + a / 2) / a, at most 255.
+uint32_t Unpremultiplied(uint32_t value, uint32_t a) {
+  const uint64_t quotient = (uint64_t{value * 255 + a / 2} * kReciprocals[a]) >> 32;
+  return static_cast<uint32_t>(std::min<uint64_t>(quotient, 255));
+}
+
 // Colours premultiplied by the pixel's own alpha are taken back to full
 // strength; the window's pixel is opaque.
 void CutOutRow(const uint8_t* in, uint32_t* out, uint8_t* alpha, int width, const std::array<uint8_t, 256>& scaled,
                const Layout& layout) {
   const uint32_t opaque = layout.alpha[255];
   for (int x = 0; x < width; ++x, in += 4) {
-    int a = in[3];
+    const uint32_t a = in[3];
     alpha[x] = scaled[a];
-    int blue = in[0], green = in[1], red = in[2];
+    uint32_t blue = in[0], green = in[1], red = in[2];
     if (a != 0) {
-      blue = std::min(255, (blue * 255 + a / 2) / a);
-      green = std::min(255, (green * 255 + a / 2) / a);
-      red = std::min(255, (red * 255 + a / 2) / a);
+      blue = Unpremultiplied(blue, a);
+      green = Unpremultiplied(green, a);
+      red = Unpremultiplied(red, a);
     }
     out[x] = layout.blue[blue] | layout.green[green] | layout.red[red] | opaque;
   }

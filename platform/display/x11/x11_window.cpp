@@ -10,6 +10,7 @@
 #include <climits>
 #include <utility>
 
+#include "display/x11/x11_bitmap_pixmap.h"
 #include "display/x11/x11_icon_image.h"
 #include "display/x11/x11_properties.h"
 #include "user32/icons.h"
@@ -370,13 +371,20 @@ void X11Window::UpdateDitheredBounding(const ShapeBits& shape) {
   if (!context_.has_shape || shape.width <= 0 || shape.height <= 0) return;
   if (dithered_ && *dithered_ == shape) return;
   Pixmap mask =
-      XCreatePixmap(display_, id_, static_cast<unsigned>(shape.width), static_cast<unsigned>(shape.height), 1);
+      CreateBitmapPixmap(display_, id_, static_cast<unsigned>(shape.width), static_cast<unsigned>(shape.height));
   if (mask_gc_ == nullptr) {
     XGCValues values{};
     values.foreground = 1;
     values.background = 0;
     values.graphics_exposures = False;
     mask_gc_ = XCreateGC(display_, mask, GCForeground | GCBackground | GCGraphicsExposures, &values);
+  }
+  if (PutBitmap(display_, mask, mask_gc_, shape.bits.data(), shape.stride(), shape.width, shape.height)) {
+    XShapeCombineMask(display_, id_, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(display_, mask);
+    dithered_ = shape;
+    bounding_.reset();
+    return;
   }
   XImage* image =
       XCreateImage(display_, context_.visual.visual, 1, XYBitmap, 0,
