@@ -20,12 +20,6 @@ void KeepMemoryShort() {
 #endif
 }
 
-void GiveBackFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 namespace {
 
 // Only pages wholly inside `bytes`: the ones it shares with what lies

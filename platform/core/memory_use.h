@@ -19,11 +19,6 @@ namespace belvo {
 // two arenas. Does nothing where the allocator is not glibc's.
 void KeepMemoryShort();
 
-// Gives the heap's free pages back to the kernel, wherever they lie in it
-// (glibc trims only its top by itself). For a moment after a burst of big
-// buffers, like a window's fade, once it is over.
-void GiveBackFreedMemory();
-
 // Lets the kernel drop the pages of read-only data mapped from the program's
 // file (whole pages inside `bytes`): they are read back from the file should
 // they be touched again. For data used once, like a take's packed stream

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "core/display.h"
-#include "core/memory_use.h"
 #include "gdi32/gdi_objects.h"
 #include "user32/window_manager.h"
 
@@ -89,8 +88,5 @@ extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination,
 
   belvo::PushedPicture picture{width, height, pixels, blend->SourceConstantAlpha};
   belvo::CurrentDisplay().WindowPresented(window, picture);
-  // A window presented at a constant alpha of 0 has faded out: the pictures
-  // of its fade are gone, and the heap's pages they held go back.
-  if (blend->SourceConstantAlpha == 0) belvo::GiveBackFreedMemory();
   return TRUE;
 }
