@@ -12,6 +12,11 @@ namespace {
 // the tape is.
 constexpr int64_t kLongestContinuation = kMixRate / 4;
 
+// A render or a rewrite is mixed this many frames at a time, so that each
+// slot's buffers and the sum stay this long (some 93 ms) whatever the
+// device takes at once: a long queue is filled a second or more at a time.
+constexpr size_t kChunkFrames = 4096;
+
 // Copies `frames` frames into the ring of `ring_frames` frames from tape
 // frame `at` on (frame f sits at f % ring_frames), in at most two spans.
 void CopyAround(const float* from, size_t frames, float* ring, size_t ring_frames, int64_t at) {
@@ -211,14 +216,23 @@ void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames)
   getting_ready_ = false;
   next_end_ = -1;
   render_started_ms_ = clock_.now_ms();
-  heard_after_frames_ = heard_after_frames;
-  const auto position = static_cast<int64_t>(frames_rendered_.load());
-  render_frame_ = position;
   size_t kept = 0;
   {
     std::lock_guard guard(tracks_lock_);
     kept = kept_frames_;
   }
+  const auto start = static_cast<int64_t>(frames_rendered_.load());
+  for (size_t done = 0; done < frames; done += kChunkFrames) {
+    const size_t chunk = std::min(kChunkFrames, frames - done);
+    // Each chunk's first frame is heard after what the device holds and the chunks before it.
+    heard_after_frames_ = heard_after_frames + static_cast<int64_t>(done);
+    RenderChunk(out + done * kMixChannels, chunk, start + static_cast<int64_t>(done), kept);
+  }
+  frames_rendered_ += frames;
+}
+
+void DeviceTape::RenderChunk(int16_t* out, size_t frames, int64_t position, size_t kept) {
+  render_frame_ = position;
   const size_t samples = frames * kMixChannels;
   // The mix is the one slot that sounded as it rendered, else the sum of
   // those that did (a silent slot adds nothing).
@@ -244,7 +258,6 @@ void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames)
   } else {
     ToSamples16(mix, out, samples);
   }
-  frames_rendered_ += frames;
 }
 
 int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t heard_after_frames) {
@@ -275,20 +288,31 @@ int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t hea
   render_started_ms_ = clock_.now_ms();
   heard_after_frames_ = heard_after_frames;
   render_frame_ = from;
-  for (auto& [track, voice] : starting) {
-    track->mixer.Play(track->slot, std::move(voice));
-    track->frames.resize(count * kMixChannels);
-    track->mixer.Render(track->frames.data(), count);
-    CopyAround(track->frames.data(), count, track->kept.data(), kept, from);
+  for (auto& [track, voice] : starting) track->mixer.Play(track->slot, std::move(voice));
+  for (size_t done = 0; done < count; done += kChunkFrames) {
+    const size_t chunk = std::min(kChunkFrames, count - done);
+    const int64_t at = from + static_cast<int64_t>(done);
+    render_frame_ = at;
+    heard_after_frames_ = heard_after_frames + static_cast<int64_t>(done);
+    for (auto& [track, voice] : starting) {
+      track->frames.resize(chunk * kMixChannels);
+      track->mixer.Render(track->frames.data(), chunk);
+      CopyAround(track->frames.data(), chunk, track->kept.data(), kept, at);
+    }
   }
   render_frame_ = position;
   out.resize(count * kMixChannels);
-  sum_.assign(count * kMixChannels, 0.0f);
-  for (Track* track : Tracks())
-    for (size_t f = 0; f < count; ++f)
-      for (int c = 0; c < kMixChannels; ++c)
-        sum_[f * kMixChannels + c] += track->kept[((from + f) % kept) * kMixChannels + c];
-  ToSamples16(sum_.data(), out.data(), count * kMixChannels);
+  const std::vector<Track*> tracks = Tracks();
+  for (size_t done = 0; done < count; done += kChunkFrames) {
+    const size_t chunk = std::min(kChunkFrames, count - done);
+    const int64_t at = from + static_cast<int64_t>(done);
+    sum_.assign(chunk * kMixChannels, 0.0f);
+    for (Track* track : tracks)
+      for (size_t f = 0; f < chunk; ++f)
+        for (int c = 0; c < kMixChannels; ++c)
+          sum_[f * kMixChannels + c] += track->kept[((at + f) % kept) * kMixChannels + c];
+    ToSamples16(sum_.data(), out.data() + done * kMixChannels, chunk * kMixChannels);
+  }
   return from;
 }
 

@@ -93,6 +93,8 @@ class DeviceTape {
   void Start(std::string_view slot, std::unique_ptr<Voice> voice,
              bool continues = false);     // now, or when the device rewrites
   Track& TrackOf(std::string_view slot);  // made on first use
+  // Mixes `frames` frames (a chunk at most) from tape frame `position` on, keeping them when `kept`.
+  void RenderChunk(int16_t* out, size_t frames, int64_t position, size_t kept);
   std::vector<Track*> Tracks();
   int64_t LongestContinuation() const;  // frames after a heard end within which a play continues from it
 

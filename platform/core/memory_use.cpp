@@ -20,7 +20,11 @@ void KeepMemoryShort() {
 #endif
 }
 
-void DropReadOnlyPages(std::span<const uint8_t> bytes) {
+namespace {
+
+// Only pages wholly inside `bytes`: the ones it shares with what lies
+// beside it (a heap block's header, say) stay.
+void DropWholePages(std::span<const uint8_t> bytes) {
 #if !defined(__EMSCRIPTEN__)
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) / page * page;
@@ -30,5 +34,11 @@ void DropReadOnlyPages(std::span<const uint8_t> bytes) {
   (void)bytes;
 #endif
 }
+
+}  // namespace
+
+void DropReadOnlyPages(std::span<const uint8_t> bytes) { DropWholePages(bytes); }
+
+void LetPagesGo(std::span<const uint8_t> bytes) { DropWholePages(bytes); }
 
 }  // namespace belvo

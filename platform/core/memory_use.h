@@ -25,4 +25,10 @@ void KeepMemoryShort();
 // after it is decoded.
 void DropReadOnlyPages(std::span<const uint8_t> bytes);
 
+// Gives the whole pages inside `bytes`, the process's own memory, back to
+// the kernel: should they be touched again they read as zeros. For a buffer
+// read once from front to back, like a take played once, whose part behind
+// its reader is let go as it goes.
+void LetPagesGo(std::span<const uint8_t> bytes);
+
 }  // namespace belvo

@@ -46,27 +46,38 @@ extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination,
     return FALSE;
   }
 
-  // Pixels outside the source bitmap are transparent; the rest are copied a
-  // row at a time. Every byte is written once.
+  // A source that is whole rows of a top-down bitmap with its own alpha is
+  // handed over as it is: the display reads it before this returns, and
+  // nothing here runs the card's code meanwhile (SetWindowPos sends no
+  // messages). Otherwise pixels outside the source bitmap are transparent
+  // and the rest are copied a row at a time, every byte written once.
   const size_t row_bytes = static_cast<size_t>(width) * 4;
-  std::unique_ptr<uint8_t[]> pixels(new uint8_t[row_bytes * height]);  // left uninitialised: all written below
   const bool own_alpha = (blend->AlphaFormat & AC_SRC_ALPHA) != 0;
-  // Wide enough for any source point.
-  const int64_t first = std::clamp<int64_t>(-int64_t{from_x}, 0, width);
-  const int64_t last = std::clamp<int64_t>(int64_t{bitmap->width} - from_x, first, width);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* out = pixels.get() + static_cast<size_t>(y) * row_bytes;
-    int64_t row = int64_t{from_y} + y;
-    if (row < 0 || row >= bitmap->height || first == last) {
-      std::memset(out, 0, row_bytes);
-      continue;
+  const bool whole_rows = own_alpha && bitmap->top_down && from_x == 0 && width == bitmap->width &&
+                          static_cast<size_t>(bitmap->stride) == row_bytes && from_y >= 0 &&
+                          int64_t{from_y} + height <= bitmap->height;
+  std::unique_ptr<uint8_t[]> copy;
+  const uint8_t* pixels = whole_rows && height > 0 ? bitmap->Row(from_y) : nullptr;
+  if (pixels == nullptr) {
+    copy.reset(new uint8_t[row_bytes * height]);  // left uninitialised: all written below
+    pixels = copy.get();
+    // Wide enough for any source point.
+    const int64_t first = std::clamp<int64_t>(-int64_t{from_x}, 0, width);
+    const int64_t last = std::clamp<int64_t>(int64_t{bitmap->width} - from_x, first, width);
+    for (int y = 0; y < height; ++y) {
+      uint8_t* out = copy.get() + static_cast<size_t>(y) * row_bytes;
+      int64_t row = int64_t{from_y} + y;
+      if (row < 0 || row >= bitmap->height || first == last) {
+        std::memset(out, 0, row_bytes);
+        continue;
+      }
+      const uint8_t* in = bitmap->Row(static_cast<int>(row)) + static_cast<size_t>(from_x + first) * 4;
+      std::memset(out, 0, static_cast<size_t>(first) * 4);
+      std::memcpy(out + first * 4, in, static_cast<size_t>(last - first) * 4);
+      std::memset(out + last * 4, 0, static_cast<size_t>(width - last) * 4);
+      if (!own_alpha)
+        for (int64_t x = first; x < last; ++x) out[x * 4 + 3] = 255;
     }
-    const uint8_t* in = bitmap->Row(static_cast<int>(row)) + static_cast<size_t>(from_x + first) * 4;
-    std::memset(out, 0, static_cast<size_t>(first) * 4);
-    std::memcpy(out + first * 4, in, static_cast<size_t>(last - first) * 4);
-    std::memset(out + last * 4, 0, static_cast<size_t>(width - last) * 4);
-    if (!own_alpha)
-      for (int64_t x = first; x < last; ++x) out[x * 4 + 3] = 255;
   }
 
   RECT rect = record->rect;
@@ -75,7 +86,7 @@ extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination,
   rect.bottom = rect.top + height;
   SetWindowPos(window, nullptr, rect.left, rect.top, width, height, SWP_NOZORDER);
 
-  belvo::PushedPicture picture{width, height, pixels.get(), blend->SourceConstantAlpha};
+  belvo::PushedPicture picture{width, height, pixels, blend->SourceConstantAlpha};
   belvo::CurrentDisplay().WindowPresented(window, picture);
   return TRUE;
 }

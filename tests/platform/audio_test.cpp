@@ -366,6 +366,20 @@ TEST(DeviceTape, KeepingItsQueueTheFramesKeptGoRoundTheRing) {
   }
 }
 
+// A long queue is filled a second or more at a time: such a render gives
+// every frame as shorter ones would, and an end far into it is heard after
+// what the device holds and the frames before it.
+TEST(DeviceTape, ARenderOfManyFramesIsTheFramesAndTheEndOfShortOnes) {
+  DeviceTape tape(Clock{[] { return int64_t{5000}; }, [] {}});
+  std::shared_ptr<const HeardEnd> end = tape.PlayWithEnd("midi", std::make_unique<RampVoice>(), 9000);
+  std::vector<int16_t> taken(2 * 10000);
+  tape.Render(taken.data(), 10000, 4410);
+  for (size_t f = 0; f < 10000; ++f) ASSERT_EQ(taken[2 * f], static_cast<int16_t>(f)) << "frame " << f;
+  EXPECT_EQ(end->stream_frame.load(), 9000);
+  EXPECT_EQ(end->at_ms.load(), 5000 + 305) << "9000 + 4410 frames: 304.08 ms, rounded up";
+  EXPECT_EQ(tape.frames_rendered(), 10000u);
+}
+
 // Keeping its queue, a play that follows a heard end starts at the position
 // and continues from the end, as on a device of short buffers; the tape
 // says where the next end falls and when one was just heard.

@@ -299,6 +299,44 @@ TEST_F(RecentPicturesTest, TheLeastRecentlyShownGivesWayAndIsHandedBack) {
   EXPECT_EQ(recent.size(), 0u);
 }
 
+// What a display holds that may be the pushed bytes themselves (the X11
+// window's pixels at a constant alpha of 255): then no copy is made and the
+// bytes are told apart by what it holds; a picture at a constant alpha of 0
+// shows nothing, whatever its bytes, and is copied neither.
+struct HoldsBytes {
+  std::vector<uint8_t> bytes;  // empty: it holds other pixels
+  const uint8_t* PushedBytes() const { return bytes.empty() ? nullptr : bytes.data(); }
+};
+
+TEST(RecentPicturesCopyTest, BytesHeldByTheDisplayOrShowingNothingAreNotCopied) {
+  struct Case {
+    const char* what;
+    uint8_t constant_alpha;
+    bool display_holds_them;
+    bool copied;
+    bool other_bytes_found;  // under a forged key collision
+  };
+  for (const Case& c :
+       {Case{"held by the display", 255, true, false, false}, Case{"converted by the display", 200, false, true, false},
+        Case{"at a constant alpha of 0", 0, false, false, true}}) {
+    SCOPED_TRACE(c.what);
+    RecentPictures<HoldsBytes> recent{2, SIZE_MAX};
+    std::vector<HoldsBytes> pushed_out;
+    Picture shown = Filled(2, 2, 10);
+    shown.constant_alpha = c.constant_alpha;
+    PictureKey key = KeyOf(shown.Pushed(), Look::kBlended, 1.0);
+    HoldsBytes held{c.display_holds_them ? shown.bytes : std::vector<uint8_t>{}};
+    auto& entry = recent.Add(key, shown.bytes.data(), shown.bytes.size(), held, 100, pushed_out);
+    EXPECT_EQ(entry.pixels.empty(), !c.copied);
+    EXPECT_EQ(recent.bytes(), c.copied ? 116u : 100u);
+    Picture again = shown;  // another buffer with the same bytes
+    EXPECT_NE(recent.Find(key, again.bytes.data()), nullptr);
+    Picture other = shown;
+    other.bytes.back() = 11;
+    EXPECT_EQ(recent.Find(key, other.bytes.data()) != nullptr, c.other_bytes_found);
+  }
+}
+
 // Each picture below holds its 4 pushed bytes and 96 of the display's.
 TEST(RecentPicturesBudgetTest, TooManyBytesPushOutTheOldestButNeverTheNewest) {
   RecentPictures<int> recent{8, 250};

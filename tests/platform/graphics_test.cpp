@@ -229,55 +229,62 @@ TEST_F(Graphics, LayeredWindowShowsThePushedPixelsUpright) {
 
 // The source point and size choose the part of the bitmap that is pushed;
 // what lies outside the bitmap is transparent, and without AC_SRC_ALPHA
-// every pushed pixel is opaque.
+// every pushed pixel is opaque. Whole rows of a top-down bitmap are handed
+// over without a copy; the pushed picture is the same either way.
 TEST_F(Graphics, LayeredWindowTakesThePartOfTheBitmapAtTheSourcePoint) {
   HWND window = ShowLayeredWindow("LayeredPartTest", 0, 0, 1, 1);
-  const int width = 3, height = 2;
-  void* bits = nullptr;
-  HBITMAP bitmap = MakeDib(width, height, &bits);  // bottom-up
-  // The pixel in column x of upright row y.
-  auto stored = [&](int x, int y) { return static_cast<BYTE*>(bits) + ((height - 1 - y) * width + x) * 4; };
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      BYTE* p = stored(x, y);
-      p[0] = static_cast<BYTE>(10 * y + x);
-      p[1] = static_cast<BYTE>(100 + p[0]);
-      p[2] = static_cast<BYTE>(150 + p[0]);
-      p[3] = static_cast<BYTE>(200 + p[0]);
-    }
-  struct Case {
-    POINT origin;
-    SIZE size;
-    BYTE format;
-  };
-  for (const Case& c :
-       {Case{{0, 0}, {3, 2}, AC_SRC_ALPHA}, Case{{1, 1}, {3, 2}, AC_SRC_ALPHA}, Case{{-2, -1}, {6, 4}, AC_SRC_ALPHA},
-        Case{{5, 0}, {2, 2}, AC_SRC_ALPHA}, Case{{-1, 0}, {5, 2}, 0}}) {
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, c.format};
-    SIZE size = c.size;
-    POINT origin = c.origin;
-    EXPECT_TRUE(UpdateLayeredWindow(window, nullptr, nullptr, &size, memory, &origin, 0, &blend, ULW_ALPHA));
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    belvo::headless::ScreenWindow* shown = display_->screen().Find(window);
-    ASSERT_NE(shown, nullptr);
-    ASSERT_EQ(shown->pixels.size(), static_cast<size_t>(c.size.cx) * c.size.cy * 4);
-    for (int y = 0; y < c.size.cy; ++y)
-      for (int x = 0; x < c.size.cx; ++x) {
-        int from_x = c.origin.x + x, from_y = c.origin.y + y;
-        std::vector<uint8_t> expected(4, 0);
-        if (from_x >= 0 && from_x < width && from_y >= 0 && from_y < height) {
-          expected.assign(stored(from_x, from_y), stored(from_x, from_y) + 4);
-          if (c.format == 0) expected[3] = 255;
-        }
-        auto at = shown->pixels.begin() + (y * c.size.cx + x) * 4;
-        EXPECT_EQ(std::vector<uint8_t>(at, at + 4), expected)
-            << "pixel " << x << "," << y << " from " << c.origin.x << "," << c.origin.y;
+  const int width = 3, height = 3;
+  for (bool top_down : {false, true}) {
+    void* bits = nullptr;
+    HBITMAP bitmap = MakeDib(width, top_down ? -height : height, &bits);
+    // The pixel in column x of upright row y.
+    auto stored = [&](int x, int y) {
+      return static_cast<BYTE*>(bits) + ((top_down ? y : height - 1 - y) * width + x) * 4;
+    };
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        BYTE* p = stored(x, y);
+        p[0] = static_cast<BYTE>(10 * y + x);
+        p[1] = static_cast<BYTE>(100 + p[0]);
+        p[2] = static_cast<BYTE>(150 + p[0]);
+        p[3] = static_cast<BYTE>(200 + p[0]);
       }
+    struct Case {
+      POINT origin;
+      SIZE size;
+      BYTE format;
+    };
+    for (const Case& c :
+         {Case{{0, 0}, {3, 3}, AC_SRC_ALPHA}, Case{{0, 1}, {3, 2}, AC_SRC_ALPHA}, Case{{0, 2}, {3, 2}, AC_SRC_ALPHA},
+          Case{{0, 0}, {3, 3}, 0}, Case{{1, 1}, {3, 2}, AC_SRC_ALPHA}, Case{{-2, -1}, {6, 4}, AC_SRC_ALPHA},
+          Case{{5, 0}, {2, 2}, AC_SRC_ALPHA}, Case{{-1, 0}, {5, 2}, 0}, Case{{0, 0}, {2, 3}, AC_SRC_ALPHA}}) {
+      HDC memory = CreateCompatibleDC(nullptr);
+      HGDIOBJ previous = SelectObject(memory, bitmap);
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, c.format};
+      SIZE size = c.size;
+      POINT origin = c.origin;
+      EXPECT_TRUE(UpdateLayeredWindow(window, nullptr, nullptr, &size, memory, &origin, 0, &blend, ULW_ALPHA));
+      SelectObject(memory, previous);
+      DeleteDC(memory);
+      belvo::headless::ScreenWindow* shown = display_->screen().Find(window);
+      ASSERT_NE(shown, nullptr);
+      ASSERT_EQ(shown->pixels.size(), static_cast<size_t>(c.size.cx) * c.size.cy * 4);
+      for (int y = 0; y < c.size.cy; ++y)
+        for (int x = 0; x < c.size.cx; ++x) {
+          int from_x = c.origin.x + x, from_y = c.origin.y + y;
+          std::vector<uint8_t> expected(4, 0);
+          if (from_x >= 0 && from_x < width && from_y >= 0 && from_y < height) {
+            expected.assign(stored(from_x, from_y), stored(from_x, from_y) + 4);
+            if (c.format == 0) expected[3] = 255;
+          }
+          auto at = shown->pixels.begin() + (y * c.size.cx + x) * 4;
+          EXPECT_EQ(std::vector<uint8_t>(at, at + 4), expected)
+              << (top_down ? "top-down" : "bottom-up") << " pixel " << x << "," << y << " from " << c.origin.x << ","
+              << c.origin.y;
+        }
+    }
+    DeleteObject(bitmap);
   }
-  DeleteObject(bitmap);
   DestroyWindow(window);
 }
 

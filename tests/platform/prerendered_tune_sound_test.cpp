@@ -240,6 +240,39 @@ TEST(TuneEchoesTest, AnEarlierTakeGoesWithItsVoiceWhileWhatIsLeftOfItRings) {
   }
 }
 
+// A take played once lets go of what is more than two seconds behind its
+// voice, in whole pages, while what the voice renders stays the take's.
+TEST(TakeVoiceTest, ATakePlayedOnceLetsGoOfWhatItHasPlayed) {
+  using belvo::midi::TakeVoice;
+  using belvo::midi::TuneTake;
+  constexpr int64_t kRate = belvo::audio::kMixRate;
+  auto take = std::make_shared<TuneTake>();
+  take->play_frames = 6 * kRate;
+  take->samples.resize(2 * 6 * kRate);
+  for (size_t i = 0; i < take->samples.size(); ++i) take->samples[i] = static_cast<int16_t>(1 + i % 30000);
+  const std::vector<int16_t> original = take->samples;
+  TakeVoice voice(take, nullptr);
+  voice.LetGoOfWhatIsPlayed();
+  std::vector<float> out(2 * 4096);
+  int64_t frame = 0;
+  while (frame < 5 * kRate) {
+    const size_t frames = static_cast<size_t>(std::min<int64_t>(4096, 5 * kRate - frame));
+    ASSERT_EQ(voice.Render(out.data(), frames), frames);
+    for (size_t i = 0; i < 2 * frames; ++i)
+      ASSERT_EQ(out[i], static_cast<float>(original[2 * frame + i]) / 32768.0f) << "frame " << frame + i / 2;
+    frame += static_cast<int64_t>(frames);
+  }
+  // Let go: the first two seconds (up to a quarter-second step and a page);
+  // kept: the two seconds behind the voice and what it has still to play.
+  auto zeros = [&](int64_t from, int64_t to) {
+    return std::all_of(take->samples.begin() + 2 * from, take->samples.begin() + 2 * to,
+                       [](int16_t s) { return s == 0; });
+  };
+  EXPECT_TRUE(zeros(kRate / 8, 2 * kRate)) << "what lies behind is let go";
+  EXPECT_TRUE(std::equal(take->samples.begin() + 2 * 3 * kRate, take->samples.end(), original.begin() + 2 * 3 * kRate))
+      << "the last two seconds played and the rest are the take's";
+}
+
 // A take is had only for a play that is rendered: a tape that keeps nothing
 // (belvo3-sim without --audio) never asks for one, nor decodes or waits.
 TEST(PrerenderedTuneSoundTest, ATapeThatKeepsNothingHasNoTakeMade) {
@@ -424,6 +457,45 @@ TEST(BuiltTakesTest, TheCarriedTakesPlayTheirTuneAndFluidSynthEveryOther) {
     EXPECT_EQ(samples == take, c.the_take) << c.what;
     EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; })) << c.what;
   }
+  belvo::midi::SetBuiltTakes({});
+}
+
+// The first play with a take, the card's intro, lets go of its take as it
+// plays it; the sound is the take's all the same, and another play of the
+// span while the first still holds its take has a whole take of its own.
+TEST(BuiltTakesTest, TheIntroPlayedOnceSoundsWholeAndAReplayHasItsOwnTake) {
+  auto card = CardTune();
+  ASSERT_TRUE(card);
+  std::optional<belvo::formats::TakesFile> raw = belvo::formats::ReadTakesFile(CardTakes());
+  ASSERT_TRUE(raw);
+  belvo::midi::SetBuiltTakes(PackedCardTakes());
+  TestDisplay display = MakeTestDisplay();
+  VirtualOutput tape(*display);
+  NoTuneSound why;
+  setenv("BELVO_SOUNDFONT", "/nonexistent/gone.sf2", 1);
+  std::unique_ptr<TuneSound> sound = belvo::midi::MakeTuneSound(card, why);
+  unsetenv("BELVO_SOUNDFONT");
+  ASSERT_TRUE(sound) << why.line;
+  const uint64_t from = card->PlayTickAt(50), to = card->PlayTickAt(127);
+  const std::vector<int16_t>& take = raw->takes[0].samples;
+  auto heard = [](belvo::audio::Voice& voice, size_t frames) {
+    std::vector<float> out(2 * frames);
+    EXPECT_EQ(voice.Render(out.data(), frames), frames);
+    std::vector<int16_t> samples(out.size());
+    std::transform(out.begin(), out.end(), samples.begin(), belvo::audio::ToSample16);
+    return samples;
+  };
+  TuneSound::Play intro = sound->PlayOn(from, to, tape);
+  const size_t intro_frames = take.size() / 2 - 4096;
+  std::vector<int16_t> intro_heard;
+  for (size_t done = 0; done < intro_frames; done += 4096) {
+    std::vector<int16_t> part = heard(*intro.voice, std::min<size_t>(4096, intro_frames - done));
+    intro_heard.insert(intro_heard.end(), part.begin(), part.end());
+  }
+  EXPECT_TRUE(std::equal(intro_heard.begin(), intro_heard.end(), take.begin())) << "the intro is its take";
+  TuneSound::Play again = sound->PlayOn(from, to, tape);
+  std::vector<int16_t> again_heard = heard(*again.voice, 44100);
+  EXPECT_TRUE(std::equal(again_heard.begin(), again_heard.end(), take.begin())) << "the replay's take is whole";
   belvo::midi::SetBuiltTakes({});
 }
 

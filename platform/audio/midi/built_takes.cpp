@@ -54,16 +54,33 @@ class DecodedTake : public TakeSource {
 
   void Prepare() override {
     std::lock_guard guard(lock_);
-    if (!had_.expired() || decoding_) return;
+    if (HadWhole() || decoding_) return;
     decoding_ = BackgroundJob<std::shared_ptr<const TuneTake>>::Make([packed = packed_] { return Decode(packed); });
   }
 
   std::shared_ptr<const TuneTake> Have(bool wait, bool& pending) override {
+    bool lets_go = false;
+    return Had(wait, pending, false, lets_go);
+  }
+  std::shared_ptr<const TuneTake> HaveForOnePlay(bool wait, bool& pending, bool& lets_go) override {
+    return Had(wait, pending, true, lets_go);
+  }
+
+ private:
+  // The take held now, whole: not one that a play lets go of.
+  std::shared_ptr<const TuneTake> HadWhole() const {
+    std::shared_ptr<const TuneTake> take = had_.lock();
+    return take && take.get() != let_go_ ? take : nullptr;
+  }
+
+  // A take decoded for the play that asks is its alone: it may let go of it.
+  std::shared_ptr<const TuneTake> Had(bool wait, bool& pending, bool once, bool& lets_go) {
     std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> job;
+    lets_go = false;
     {
       std::lock_guard guard(lock_);
       pending = false;
-      if (std::shared_ptr<const TuneTake> take = had_.lock()) return take;
+      if (std::shared_ptr<const TuneTake> take = HadWhole()) return take;
       if (!decoding_)
         decoding_ =
             BackgroundJob<std::shared_ptr<const TuneTake>>::OnDemand([packed = packed_] { return Decode(packed); });
@@ -75,16 +92,35 @@ class DecodedTake : public TakeSource {
       return nullptr;
     }
     std::shared_ptr<const TuneTake> take = job->Wait();
+    {
+      std::lock_guard guard(lock_);
+      if (decoding_ == job) {
+        decoding_.reset();  // the job's thread is over: it keeps no copy
+        had_ = take;
+        lets_go = once && take != nullptr;
+        let_go_ = lets_go ? take.get() : nullptr;
+        return take;
+      }
+      if (std::shared_ptr<const TuneTake> whole = HadWhole()) return whole;
+      if (take == nullptr || take.get() != let_go_) {
+        had_ = take;
+        return take;
+      }
+    }
+    // Another play that waited for the same job lets go of its take: this
+    // one has a take of its own.
+    take = Decode(packed_);
     std::lock_guard guard(lock_);
-    if (decoding_ == job) decoding_.reset();  // the job's thread is over: it keeps no copy
+    if (std::shared_ptr<const TuneTake> whole = HadWhole()) return whole;
     had_ = take;
+    let_go_ = nullptr;
     return take;
   }
 
- private:
   const formats::PackedTake packed_;
   std::mutex lock_;
   std::weak_ptr<const TuneTake> had_;
+  const TuneTake* let_go_ = nullptr;  // `had_`, when a play lets go of it
   std::shared_ptr<BackgroundJob<std::shared_ptr<const TuneTake>>> decoding_;
 };
 

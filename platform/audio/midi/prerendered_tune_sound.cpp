@@ -155,8 +155,12 @@ std::vector<PrerenderedTake> Held(std::vector<std::shared_ptr<const TuneTake>> t
 class SourcedTakeVoice : public audio::Voice {
  public:
   SourcedTakeVoice(std::shared_ptr<TakeSource> source, int64_t play_frames, std::shared_ptr<TuneEchoes> echoes,
-                   bool may_wait)
-      : source_(std::move(source)), play_frames_(play_frames), echoes_(std::move(echoes)), may_wait_(may_wait) {}
+                   bool may_wait, bool played_once)
+      : source_(std::move(source)),
+        play_frames_(play_frames),
+        echoes_(std::move(echoes)),
+        may_wait_(may_wait),
+        played_once_(played_once) {}
 
   size_t Render(float* out, size_t frames) override {
     Begin();
@@ -185,9 +189,13 @@ class SourcedTakeVoice : public audio::Voice {
   bool Ready() {
     if (voice_) return true;
     bool pending = false;
-    std::shared_ptr<const TuneTake> take = source_->Have(may_wait_, pending);
+    bool lets_go = false;
+    std::shared_ptr<const TuneTake> take =
+        played_once_ ? source_->HaveForOnePlay(may_wait_, pending, lets_go) : source_->Have(may_wait_, pending);
     if (take) {
-      voice_ = std::make_unique<TakeVoice>(std::move(take), echoes_);
+      auto voice = std::make_unique<TakeVoice>(std::move(take), echoes_);
+      if (lets_go) voice->LetGoOfWhatIsPlayed();
+      voice_ = std::move(voice);
     } else if (!pending) {
       voice_ = std::make_unique<SilentPlay>(play_frames_, echoes_);
     }
@@ -198,6 +206,7 @@ class SourcedTakeVoice : public audio::Voice {
   const int64_t play_frames_;
   const std::shared_ptr<TuneEchoes> echoes_;
   bool may_wait_;
+  const bool played_once_;
   bool begun_ = false;
   int64_t lead_in_ = 0;
   std::unique_ptr<audio::Voice> voice_;
@@ -226,7 +235,10 @@ TuneSound::Play PrerenderedTuneSound::PlayOn(uint64_t from, uint64_t to, audio::
     if (!output.RendersVoices()) return Play{std::make_unique<SilentPlay>(take.play_frames, echoes_), take.play_frames};
     // Made ahead only for a play heard now; otherwise once a device plays it.
     if (output.HeardNow()) take.source->Prepare();
-    return Play{std::make_unique<SourcedTakeVoice>(take.source, take.play_frames, echoes_, !output.RunsOnItsOwnClock()),
+    const bool played_once = !first_take_played_;
+    first_take_played_ = true;
+    return Play{std::make_unique<SourcedTakeVoice>(take.source, take.play_frames, echoes_, !output.RunsOnItsOwnClock(),
+                                                   played_once),
                 take.play_frames};
   }
   if (without_ && !without_tried_) {

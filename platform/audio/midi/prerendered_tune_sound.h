@@ -12,6 +12,8 @@
 // take renderer, so each is the desktop's take of its span, bit for bit.
 // A take is had (read, decoded) when its span is played and it is not there
 // already; it is kept while a voice plays it or it rings, and dropped then.
+// The first play's take, where its source can make it again, is let go
+// behind the play as it goes: a second play of that span has it made anew.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,14 @@ class TakeSource {
   // The take; null while it is being made (`pending` set), or when it cannot
   // be had (the play is silence of its length). With `wait`, waits for it.
   virtual std::shared_ptr<const TuneTake> Have(bool wait, bool& pending) = 0;
+  // As Have, for a play that would let go of the take's frames as it plays
+  // them (TakeVoice::LetGoOfWhatIsPlayed); `lets_go` tells whether it may:
+  // only a source that can make the take again allows it, and only for a
+  // take no other play holds. A later play of the span has it made anew.
+  virtual std::shared_ptr<const TuneTake> HaveForOnePlay(bool wait, bool& pending, bool& lets_go) {
+    lets_go = false;
+    return Have(wait, pending);
+  }
 };
 
 // A take known by its span and length, its frames had from its source.
@@ -83,6 +93,9 @@ class PrerenderedTuneSound : public TuneSound {
   SpansWithoutTakes without_;
   std::unique_ptr<TuneSound> without_sound_;
   bool without_tried_ = false;
+  // The sound's first play with a take, an intro the tune is not looped
+  // back to (the card's), is played once: its take is let go as it plays.
+  bool first_take_played_ = false;
 };
 
 }  // namespace belvo::midi

@@ -32,6 +32,13 @@ class TakeVoice : public audio::Voice {
   TakeVoice(std::shared_ptr<const TuneTake> take, std::shared_ptr<TuneEchoes> echoes,
             std::unique_ptr<Under> under = nullptr);
 
+  // The take is played once, by this voice alone: what it has played, but
+  // for the last two seconds, is let go as it goes (core/memory_use.h), its
+  // pages read as zeros after. Nothing reads a take behind the voice's
+  // frame (a kept queue holds what was rendered, what rings is copied from
+  // the frame on): the two seconds are a margin only.
+  void LetGoOfWhatIsPlayed() { lets_go_ = true; }
+
   size_t Render(float* out, size_t frames) override;
   void Skip(size_t frames) override;
 
@@ -39,6 +46,7 @@ class TakeVoice : public audio::Voice {
 
  private:
   void Begin();
+  void LetGoBehind();
 
   std::shared_ptr<const TuneTake> take_;
   std::shared_ptr<TuneEchoes> echoes_;
@@ -46,6 +54,8 @@ class TakeVoice : public audio::Voice {
   bool under_heard_ = false;  // while what it has ringing is heard
   bool begun_ = false;
   int64_t frame_ = 0;  // of the take
+  bool lets_go_ = false;
+  int64_t let_go_to_ = 0;  // the frames before it are let go
 };
 
 }  // namespace belvo::midi

@@ -4,7 +4,11 @@
 //
 // A picture is found by its size, constant alpha, look, scale and a hash of
 // its pixels, and then its bytes are compared: two pictures that share a
-// hash are never taken for each other. The least recently shown picture
+// hash are never taken for each other. The pushed bytes are copied, but for
+// a `Kept` that has `PushedBytes()`: none when what it holds has them
+// already, or when the picture shows the same whatever they were (at a
+// constant alpha of 0 it shows nothing), and then two pictures of one key
+// are the same. Such an entry's `Pushed()` is null. The least recently shown picture
 // gives way when the store holds too many pictures or too many bytes; the
 // newest always stays.
 //
@@ -15,6 +19,7 @@
 // comes. Only its key is remembered, a few bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,9 +54,16 @@ class RecentPictures {
  public:
   struct Entry {
     PictureKey key;
-    std::vector<uint8_t> pixels;  // the pushed bytes, to tell pictures apart
+    std::vector<uint8_t> pixels;  // a copy of the pushed bytes, to tell pictures apart, when `kept` has none
     Kept kept;
-    size_t bytes = 0;  // the pushed bytes and what `kept` holds, here or on the server
+    size_t bytes = 0;  // the copied bytes and what `kept` holds, here or on the server
+
+    // The pushed bytes; null when they do not matter (see above).
+    const uint8_t* Pushed() const {
+      if (!pixels.empty()) return pixels.data();
+      if constexpr (requires(const Kept& held) { held.PushedBytes(); }) return kept.PushedBytes();
+      return nullptr;
+    }
   };
 
   RecentPictures(size_t most_pictures, size_t most_bytes)
@@ -93,18 +105,18 @@ class RecentPictures {
     for (Entry& entry : passing_) pushed_out.push_back(std::move(entry.kept));
     passing_.clear();
     if (came_back) return Add(key, pixels, size, std::move(kept), kept_bytes, pushed_out);
-    passing_.push_front(Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept), size + kept_bytes});
+    passing_.push_front(Held(key, pixels, size, std::move(kept), kept_bytes));
     return passing_.front();
   }
 
-  // Holds a new picture as the most recent (its `size` bytes are copied);
-  // `kept_bytes` is what `kept` holds. `pushed_out` receives what the
-  // pictures that gave way held. The entry stays where it is in memory
-  // until it gives way.
+  // Holds a new picture as the most recent (its `size` bytes are copied
+  // unless they need not be, see above); `kept_bytes` is what `kept` holds.
+  // `pushed_out` receives what the pictures that gave way held. The entry
+  // stays where it is in memory until it gives way.
   Entry& Add(const PictureKey& key, const uint8_t* pixels, size_t size, Kept kept, size_t kept_bytes,
              std::vector<Kept>& pushed_out) {
-    entries_.push_front(Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept), size + kept_bytes});
-    bytes_ += size + kept_bytes;
+    entries_.push_front(Held(key, pixels, size, std::move(kept), kept_bytes));
+    bytes_ += entries_.front().bytes;
     GiveWay(pushed_out);
     return entries_.front();
   }
@@ -128,9 +140,19 @@ class RecentPictures {
   // come back every other picture.
   static constexpr size_t kRememberedKeys = 4;
 
+  static Entry Held(const PictureKey& key, const uint8_t* pixels, size_t size, Kept kept, size_t kept_bytes) {
+    bool copied = true;
+    if constexpr (requires(const Kept& held) { held.PushedBytes(); })
+      copied = key.constant_alpha != 0 && kept.PushedBytes() == nullptr;
+    if (!copied) return Entry{key, {}, std::move(kept), kept_bytes};
+    return Entry{key, std::vector<uint8_t>(pixels, pixels + size), std::move(kept), size + kept_bytes};
+  }
+
   static bool Same(const Entry& entry, const PictureKey& key, const uint8_t* pixels) {
-    return entry.key == key &&
-           (entry.pixels.empty() || std::memcmp(entry.pixels.data(), pixels, entry.pixels.size()) == 0);
+    if (!(entry.key == key)) return false;
+    const uint8_t* pushed = entry.Pushed();
+    return pushed == nullptr ||
+           std::memcmp(pushed, pixels, static_cast<size_t>(std::max(key.width, 0)) * std::max(key.height, 0) * 4) == 0;
   }
 
   void GiveWay(std::vector<Kept>& pushed_out) {

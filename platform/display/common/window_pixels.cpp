@@ -102,7 +102,7 @@ void ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks&
   const int constant = picture.constant_alpha;
   const auto row_in = [&](int y) { return picture.pixels + static_cast<size_t>(y) * width * 4; };
   const auto offset = [&](int y) { return static_cast<size_t>(y) * width; };
-  if (look == Look::kBlended && constant == 255 && IsBgraWord(masks)) {
+  if (KeepsPushedBytes(picture, look, masks)) {
     for (int y = 0; y < height; ++y) PlainRow(row_in(y), pixels + offset(y), alpha + offset(y), width);
     return;
   }
@@ -118,6 +118,10 @@ void ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks&
     else
       CutOutRow(row_in(y), pixels + offset(y), alpha + offset(y), width, scaled, layout);
   }
+}
+
+bool KeepsPushedBytes(const PushedPicture& picture, Look look, const ChannelMasks& masks) {
+  return look == Look::kBlended && picture.constant_alpha == 255 && IsBgraWord(masks);
 }
 
 WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks& masks) {

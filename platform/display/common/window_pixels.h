@@ -38,6 +38,9 @@ struct WindowPixels {
 // The picture's channels all scaled by its constant alpha (kBlended), or its
 // colours taken back to full strength (kCutOut).
 WindowPixels ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks& masks);
+// Whether ToWindowPixels gives the pushed bytes as they are (blended at a
+// constant alpha of 255 into a visual laid out as the bytes are).
+bool KeepsPushedBytes(const PushedPicture& picture, Look look, const ChannelMasks& masks);
 // The same into the caller's memory: width x height pixels and as many alphas.
 void ToWindowPixels(const PushedPicture& picture, Look look, const ChannelMasks& masks, uint32_t* pixels,
                     uint8_t* alpha);

@@ -259,6 +259,7 @@ X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) 
   Prepared prepared;
   if (context_.scale.identity()) {
     prepared.pixels = ToWindowPixels(picture, look, context_.visual.masks);
+    prepared.pixels_are_pushed = KeepsPushedBytes(picture, look, context_.visual.masks);
   } else {
     ScaledPicture scaled = ScalePicture(picture, context_.scale);
     prepared.pixels =
@@ -295,7 +296,10 @@ bool X11Window::Restyle(Look look) { return !gone_ && PresentAgain(look, false);
 // The pushed bytes are copied first: the store may let their entry go.
 bool X11Window::PresentAgain(Look look, bool forget_kept) {
   if (current_ == nullptr) return false;
-  std::vector<uint8_t> bytes = current_->pixels;
+  const size_t size = static_cast<size_t>(current_->key.width) * current_->key.height * 4;
+  const uint8_t* pushed = current_->Pushed();
+  // Without its bytes the picture shows nothing, whatever they are.
+  std::vector<uint8_t> bytes = pushed ? std::vector<uint8_t>(pushed, pushed + size) : std::vector<uint8_t>(size, 0);
   PushedPicture picture{current_->key.width, current_->key.height, bytes.data(), current_->key.constant_alpha};
   if (forget_kept) {
     current_ = nullptr;

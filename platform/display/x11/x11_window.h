@@ -119,6 +119,10 @@ class X11Window {
     std::vector<ShapeRect> bounding;    // blended: the pixels with any alpha
     std::optional<ShapeBits> dithered;  // cut out: the bounding shape instead
     std::vector<ShapeRect> input;
+    bool pixels_are_pushed = false;  // `pixels` are the pushed bytes as they are (recent_pictures.h)
+    const uint8_t* PushedBytes() const {
+      return pixels_are_pushed ? reinterpret_cast<const uint8_t*>(pixels.pixels.data()) : nullptr;
+    }
   };
   Prepared Prepare(const PushedPicture& picture, Look look);
 
