@@ -55,11 +55,8 @@ std::optional<formats::DecodedJpeg> TakeAhead(std::span<const uint8_t> bytes) {
 // unmapped when its first window is shown (gdi32/pixel_memory.h).
 size_t StartPictureBytes(const std::vector<formats::ResItem>& items) {
   constexpr uint16_t kBitmapType = 2;
-  constexpr size_t kMapped = 64 * 1024;
   size_t total = 0;
-  auto add = [&total](size_t bytes) {
-    if (bytes >= kMapped) total += (bytes + 4095) / 4096 * 4096;
-  };
+  auto add = [&total](size_t bytes) { total += gdi::ReserveShare(bytes); };
   for (const formats::ResItem& item : items) {
     if (item.type.IsNumber() && item.type.number == kBitmapType) {
       add(item.data.size());
@@ -109,7 +106,9 @@ void DecodeResourcePicturesAhead(formats::ByteSpan res) {
   for (const formats::ResItem& item : *items) {
     if (!IsJpeg(item.data)) continue;
     finished.emplace_back();
-    pictures->push_back({item.data, finished.back().get_future().share()});
+    Ahead& ahead = pictures->emplace_back();
+    ahead.bytes = item.data;
+    ahead.done = finished.back().get_future().share();
   }
   if (pictures->empty()) return;
   // Each entry's result is written before its promise is kept; the lookup

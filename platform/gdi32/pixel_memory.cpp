@@ -61,6 +61,8 @@ PixelMemory ZeroedPixelMemory(size_t size) {
   return PixelMemory(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)), PixelMemoryRelease(size, false));
 }
 
+size_t ReserveShare(size_t size) { return size >= kMappedFrom ? WholePages(size) : 0; }
+
 void AddPixelReserve(uint8_t* memory, size_t size) {
   reserve_end.store(reinterpret_cast<uintptr_t>(memory) + size, std::memory_order_release);
   reserve_next.store(reinterpret_cast<uintptr_t>(memory), std::memory_order_release);

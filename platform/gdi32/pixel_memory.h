@@ -31,6 +31,10 @@ PixelMemory ZeroedPixelMemory(size_t size);
 // needs them. Made on another thread at the program's start; given once.
 void AddPixelReserve(uint8_t* memory, size_t size);
 
+// What a block of `size` bytes would take from the reserve: its whole pages
+// when it is large enough to be mapped, else nothing (it comes from malloc).
+size_t ReserveShare(size_t size);
+
 // Unmaps what is left of the reserve: the first block that does not fit ends
 // it, and so does a window shown (the start's bitmaps are made by then).
 void EndPixelReserve();
