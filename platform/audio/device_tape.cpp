@@ -214,7 +214,6 @@ bool DeviceTape::AfterAnEnd() {
 
 void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames) {
   getting_ready_ = false;
-  next_end_ = -1;
   render_started_ms_ = clock_.now_ms();
   size_t kept = 0;
   {
@@ -226,6 +225,10 @@ void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames)
     const size_t chunk = std::min(kChunkFrames, frames - done);
     // Each chunk's first frame is heard after what the device holds and the chunks before it.
     heard_after_frames_ = heard_after_frames + static_cast<int64_t>(done);
+    // An end that a later chunk renders is no longer ahead: a device that
+    // waited for the position to come near it would wait for ever when its
+    // own latency keeps what it reports as heard further back than that.
+    next_end_ = -1;
     RenderChunk(out + done * kMixChannels, chunk, start + static_cast<int64_t>(done), kept);
   }
   frames_rendered_ += frames;

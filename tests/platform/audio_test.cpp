@@ -407,6 +407,24 @@ TEST(DeviceTape, KeepingItsQueueAPlayAfterAHeardEndContinuesFromIt) {
   EXPECT_EQ(second->stream_frame.load(), 3000 + 20000) << "from the first one's end";
 }
 
+// A render long enough to take a play's end in a later chunk than its first
+// leaves no end ahead: the stream waits for nothing that has been rendered
+// (whatever its latency keeps what it reports as heard behind the position).
+TEST(DeviceTape, AnEndRenderedInALaterChunkIsNoLongerAhead) {
+  DeviceTape tape(Clock{[] { return int64_t{0}; }, [] {}});
+  tape.KeepQueued(44100, [] {});
+  tape.Play("midi", nullptr);
+  std::vector<int16_t> over;
+  tape.Rewrite(0, over, 0);
+  tape.PlayWithEnd("midi", Steady(0.5f, 100000), 7000);
+  tape.Rewrite(0, over, 0);
+  Take(tape, 2048);
+  EXPECT_EQ(tape.NextEnd(), 7000);
+  std::vector<int16_t> taken(2 * 8192);
+  tape.Render(taken.data(), 8192, 0);  // mixed [2048, 6144), then [6144, 10240) with the end
+  EXPECT_EQ(tape.NextEnd(), -1);
+}
+
 // The SDL output with a chosen SDL audio driver; the variable is put back after.
 class SdlOutputTest : public testing::Test {
  protected:
