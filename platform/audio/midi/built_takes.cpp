@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -50,14 +51,15 @@ void LetSilentPagesGo(const std::vector<int16_t>& samples) {
 
 std::shared_ptr<const TuneTake> Decode(const formats::PackedTake& packed) {
   std::string why;
-  std::optional<std::vector<int16_t>> samples = formats::DecodePackedTake(packed, &why);
+  // Each take is decoded once while it is held: its packed stream, read
+  // through, need not stay resident beside what it becomes.
+  std::function<void(std::span<const uint8_t>)> let_go;
+  if (BuiltBytesInProgramFile()) let_go = [](std::span<const uint8_t> read) { DropReadOnlyPages(read); };
+  std::optional<std::vector<int16_t>> samples = formats::DecodePackedTake(packed, &why, let_go);
   if (!samples) {
     audio::TellOnce(audio::SoundProblem::kNoTakes, "a take of the tune does not decode (" + why + "); it is silent");
     return nullptr;
   }
-  // Each take is decoded once while it is held: its packed stream, read
-  // through, need not stay resident beside what it became.
-  if (BuiltBytesInProgramFile()) DropReadOnlyPages(packed.flac);
   auto take = std::make_shared<TuneTake>();
   take->from_tick = packed.from_tick;
   take->to_tick = packed.to_tick;
