@@ -74,7 +74,10 @@ std::optional<std::vector<uint8_t>> EncodeTake(const std::vector<int16_t>& sampl
 // What the decoder's callbacks share: the stream left to read, the frames
 // decoded, and the first thing wrong.
 struct Decoding {
+  std::span<const uint8_t> stream;
   std::span<const uint8_t> left;
+  const std::function<void(std::span<const uint8_t>)>* read_through = nullptr;
+  size_t told = 0;  // how far `read_through` was told
   std::vector<int16_t> samples;
   size_t frames = 0;
   std::string wrong;
@@ -90,6 +93,13 @@ FLAC__StreamDecoderReadStatus ReadStream(const FLAC__StreamDecoder*, FLAC__byte 
   std::copy_n(decoding.left.begin(), count, buffer);
   decoding.left = decoding.left.subspan(count);
   *bytes = count;
+  // Told every quarter of a megabyte or so, and at the end.
+  constexpr size_t kTellEvery = 256 * 1024;
+  const size_t read = decoding.stream.size() - decoding.left.size();
+  if (*decoding.read_through && (read - decoding.told >= kTellEvery || decoding.left.empty())) {
+    (*decoding.read_through)(decoding.stream.first(read));
+    decoding.told = read;
+  }
   return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
@@ -103,10 +113,11 @@ FLAC__StreamDecoderWriteStatus WriteDecoded(const FLAC__StreamDecoder*, const FL
                      " Hz; takes are 2 of 16 bits at 44100 Hz";
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
-  if (decoding.frames + header.blocksize > decoding.samples.size() / kTakesChannels) {
+  if (decoding.frames + header.blocksize > decoding.samples.capacity() / kTakesChannels) {
     decoding.wrong = "the FLAC stream holds more frames than the take";
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
+  decoding.samples.resize((decoding.frames + header.blocksize) * kTakesChannels);
   int16_t* out = decoding.samples.data() + decoding.frames * kTakesChannels;
   for (uint32_t i = 0; i < header.blocksize; ++i) {
     out[2 * i] = static_cast<int16_t>(buffer[0][i]);
@@ -161,12 +172,15 @@ std::optional<PackedTakes> ReadPackedTakes(std::span<const uint8_t> bytes, std::
   return file;
 }
 
-std::optional<std::vector<int16_t>> DecodePackedTake(const PackedTake& take, std::string* problem) {
+std::optional<std::vector<int16_t>> DecodePackedTake(
+    const PackedTake& take, std::string* problem, const std::function<void(std::span<const uint8_t>)>& read_through) {
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) return Refuse<std::vector<int16_t>>(problem, "libFLAC has no decoder");
   Decoding decoding;
+  decoding.stream = take.flac;
   decoding.left = take.flac;
-  decoding.samples.resize(size_t{take.frames} * kTakesChannels);
+  decoding.read_through = &read_through;
+  decoding.samples.reserve(size_t{take.frames} * kTakesChannels);
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadStream, nullptr, nullptr, nullptr, nullptr, WriteDecoded,
                                        nullptr, DecodingFailed, &decoding) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     return Refuse<std::vector<int16_t>>(problem, "libFLAC's decoder does not start");

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,8 +48,14 @@ std::optional<PackedTakes> ReadPackedTakes(std::span<const uint8_t> bytes, std::
 
 // A take's frames, interleaved stereo; nothing, with the reason, when its
 // stream is not FLAC of 2 channels of 16 bits at 44100 Hz of exactly its
-// frames.
-std::optional<std::vector<int16_t>> DecodePackedTake(const PackedTake& take, std::string* problem = nullptr);
+// frames. `read_through`, if given, is told the stream's start up to where
+// the decoder has read it, as it goes (a program that carries the stream in
+// its file lets those pages go meanwhile, rather than hold the whole stream
+// beside the frames it became). The frames' memory is filled as they are
+// decoded, not cleared ahead.
+std::optional<std::vector<int16_t>> DecodePackedTake(
+    const PackedTake& take, std::string* problem = nullptr,
+    const std::function<void(std::span<const uint8_t>)>& read_through = nullptr);
 
 // The packed file of `file`'s takes, each stream checked by libFLAC's
 // verifying encoder; nothing, with the reason, when libFLAC fails.

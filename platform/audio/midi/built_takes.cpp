@@ -1,7 +1,11 @@
 #include "audio/midi/built_takes.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -26,21 +30,42 @@ bool& BuiltBytesInProgramFile() {
   return in_file;
 }
 
+// A take ends in its tail's last second or so of exact silence, once the
+// reverb has died below the 16 bits: its whole pages of zeros are given
+// back, and read as the same zeros should a voice reach them.
+void LetSilentPagesGo(const std::vector<int16_t>& samples) {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+  const size_t size = samples.size() * sizeof(int16_t);
+  const auto address = reinterpret_cast<uintptr_t>(bytes);
+  size_t at = (page - address % page) % page;  // the first whole page
+  size_t run = at;                             // where the run of silent pages began
+  for (; at + page <= size; at += page) {
+    const uint8_t* in = bytes + at;
+    if (std::all_of(in, in + page, [](uint8_t b) { return b == 0; })) continue;
+    if (at > run) LetPagesGo(std::span<const uint8_t>(bytes + run, at - run));
+    run = at + page;
+  }
+  if (at > run) LetPagesGo(std::span<const uint8_t>(bytes + run, at - run));
+}
+
 std::shared_ptr<const TuneTake> Decode(const formats::PackedTake& packed) {
   std::string why;
-  std::optional<std::vector<int16_t>> samples = formats::DecodePackedTake(packed, &why);
+  // Each take is decoded once while it is held: its packed stream, read
+  // through, need not stay resident beside what it becomes.
+  std::function<void(std::span<const uint8_t>)> let_go;
+  if (BuiltBytesInProgramFile()) let_go = [](std::span<const uint8_t> read) { DropReadOnlyPages(read); };
+  std::optional<std::vector<int16_t>> samples = formats::DecodePackedTake(packed, &why, let_go);
   if (!samples) {
     audio::TellOnce(audio::SoundProblem::kNoTakes, "a take of the tune does not decode (" + why + "); it is silent");
     return nullptr;
   }
-  // Each take is decoded once while it is held: its packed stream, read
-  // through, need not stay resident beside what it became.
-  if (BuiltBytesInProgramFile()) DropReadOnlyPages(packed.flac);
   auto take = std::make_shared<TuneTake>();
   take->from_tick = packed.from_tick;
   take->to_tick = packed.to_tick;
   take->play_frames = packed.play_frames;
   take->samples = std::move(*samples);
+  LetSilentPagesGo(take->samples);
   return take;
 }
 

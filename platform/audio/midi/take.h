@@ -32,8 +32,9 @@ class TuneEchoes {
   // rings on from where it got to. (Cut off before its end, it fades out in
   // 10 ms, since the notes a take holds cannot be let go.)
   void Begin(const void* voice);
-  // `voice` plays `take`, and has got to `frame` of it.
-  void Playing(const void* voice, std::shared_ptr<const TuneTake> take, int64_t frame);
+  // `voice` plays `take`, and has got to `frame` of it; with `lets_go`, it
+  // lets go of the take's frames behind it (TakeVoice::LetGoOfWhatIsPlayed).
+  void Playing(const void* voice, std::shared_ptr<const TuneTake> take, int64_t frame, bool lets_go = false);
   // Adds the next `frames` frames of what rings.
   void MixInto(float* out, size_t frames);
   bool Ringing() const { return !ringing_.empty(); }
@@ -41,9 +42,11 @@ class TuneEchoes {
  private:
   // What rings of a take: the take itself while it is the one playing (the
   // loop after itself), else a copy of what is left to ring, so that an
-  // earlier take goes once its voice has.
+  // earlier take goes once its voice has; a take let go of as it was
+  // played holds only what is left to ring already, and rings itself.
   struct Echo {
     std::shared_ptr<const TuneTake> take;
+    bool lets_go = false;       // `take` is let go of behind `frame`
     std::vector<int16_t> rest;  // without `take`: its frames from `rest_from` on
     int64_t rest_from = 0;
     int64_t frame = 0;
@@ -57,6 +60,7 @@ class TuneEchoes {
   };
   const void* voice_ = nullptr;
   std::shared_ptr<const TuneTake> take_;
+  bool take_lets_go_ = false;
   int64_t frame_ = 0;
   std::vector<Echo> ringing_;
 };

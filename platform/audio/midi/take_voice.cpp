@@ -40,7 +40,7 @@ size_t TakeVoice::Render(float* out, size_t frames) {
   if (under_heard_) under_heard_ = under_->AddInto(out, frames);
   if (echoes_) {
     echoes_->MixInto(out, frames);
-    echoes_->Playing(this, take_, frame_);
+    echoes_->Playing(this, take_, frame_, lets_go_);
   }
   bool heard_on = under_heard_ || (echoes_ && echoes_->Ringing());
   return own < frames && !heard_on ? own : frames;
@@ -50,7 +50,7 @@ void TakeVoice::Skip(size_t frames) {
   Begin();
   frame_ = std::min(frame_ + static_cast<int64_t>(frames), take_->frames());
   if (lets_go_) LetGoBehind();
-  if (echoes_) echoes_->Playing(this, take_, frame_);
+  if (echoes_) echoes_->Playing(this, take_, frame_, lets_go_);
 }
 
 void TakeVoice::LetGoBehind() {
