@@ -1,8 +1,6 @@
 // The executable's own resources once the layer has copied them out: their
 // pages leave the process, and reading them again gives the stored bytes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "display/headless/headless_display.h"
+#include "support/mapped_pages.h"
 #include "win32.h"
 
 namespace {
@@ -20,25 +19,6 @@ namespace {
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// How many of the whole pages inside [data, data + size) are mapped into this
-// process (the present bit of /proc/self/pagemap), and how many there are.
-std::pair<size_t, size_t> PresentPages(const uint8_t* data, size_t size) {
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) / page;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) / page;
-  const int map = open("/proc/self/pagemap", O_RDONLY);
-  EXPECT_GE(map, 0);
-  size_t present = 0;
-  for (uintptr_t p = first; p < end; ++p) {
-    uint64_t entry = 0;
-    EXPECT_EQ(pread(map, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)),
-              static_cast<ssize_t>(sizeof entry));
-    if ((entry >> 63) & 1) ++present;
-  }
-  close(map);
-  return {present, end > first ? end - first : 0};
 }
 
 // A bitmap item holds its .bmp file without the 14-byte file header.
@@ -55,9 +35,9 @@ TEST(ResourcePages, BitmapsLeaveMemoryWhenLoadedAndReadBackAsStored) {
 
     HANDLE bitmap = LoadImageA(nullptr, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     ASSERT_NE(bitmap, nullptr) << name;
-    auto [present, pages] = PresentPages(data, size);
-    EXPECT_GT(pages, 30u) << name;
-    EXPECT_EQ(present, 0u) << name << ": pages still mapped after the copy";
+    const belvo::testing::PageCount pages = belvo::testing::MappedPages(data, size);
+    EXPECT_GT(pages.whole, 30u) << name;
+    EXPECT_EQ(pages.present, 0u) << name << ": pages still mapped after the copy";
 
     const std::vector<uint8_t> file = FileBytes(std::string(PROJECT_RES) + "/" + name + ".bmp");
     ASSERT_EQ(file.size(), size + 14) << name;
