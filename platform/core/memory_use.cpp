@@ -20,6 +20,12 @@ void KeepMemoryShort() {
 #endif
 }
 
+void GiveBackFreeHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 namespace {
 
 // Only pages wholly inside `bytes`: the ones it shares with what lies

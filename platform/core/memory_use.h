@@ -19,6 +19,12 @@ namespace belvo {
 // two arenas. Does nothing where the allocator is not glibc's.
 void KeepMemoryShort();
 
+// Gives every whole free page of the heap back to the kernel, wherever it
+// lies (glibc's malloc_trim), not only its free top. Costs a walk over the
+// free blocks, and the pages' faults when they are used again. Does nothing
+// where the allocator is not glibc's.
+void GiveBackFreeHeap();
+
 // Lets the kernel drop the pages of read-only data mapped from the program's
 // file (whole pages inside `bytes`): they are read back from the file should
 // they be touched again. For data used once, like a take's packed stream

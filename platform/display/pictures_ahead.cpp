@@ -42,6 +42,8 @@ std::optional<formats::DecodedJpeg> TakeAhead(std::span<const uint8_t> bytes) {
       continue;
     ahead.done.wait();
     ahead.taken = true;
+    // Decoded and compared: the layer reads the stored bytes no more.
+    res::CopiedOut(ahead.bytes);
     if (ahead.result != formats::JpegResult::kOk) return std::nullopt;
     return std::move(ahead.decoded);
   }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace belvo::res {
 
@@ -17,6 +18,14 @@ struct EmbeddedRes {
   const uint8_t* data;
   size_t size;
 };
+
+// Says the layer has copied what it needs out of a resource's bytes (a
+// bitmap into a DIB section, say): the whole pages of them that lie in the
+// executable's own resource section leave the process's memory. They stay in
+// the page cache, and a later read (the card may keep LockResource's
+// pointer) faults them back unchanged. Bytes anywhere else (a test's .res
+// on the heap) are left as they are.
+void CopiedOut(std::span<const uint8_t> bytes);
 
 }  // namespace belvo::res
 

@@ -5,11 +5,13 @@
 // Windows loader finds them in a PE: by type, then name, then language.
 // Names and named types are compared without regard to ASCII letter case, so
 // "melody" finds MELODY, and "#3" names the number 3.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "core/memory_use.h"
 #include "formats/res_file.h"
 #include "kernel32/module_resources.h"
 #include "win32.h"
@@ -17,6 +19,29 @@
 // An executable that embeds no resources still links: the reference is weak,
 // and the address is null then.
 extern "C" const belvo::res::EmbeddedRes belvo_module_res __attribute__((weak));
+
+#if !defined(__EMSCRIPTEN__)
+// The bounds of module_res.S's read-only section, which the linker defines
+// when the executable has it; null otherwise.
+extern "C" const uint8_t __start_belvo_res[] __attribute__((weak));
+extern "C" const uint8_t __stop_belvo_res[] __attribute__((weak));
+#endif
+
+namespace belvo::res {
+
+void CopiedOut(std::span<const uint8_t> bytes) {
+#if !defined(__EMSCRIPTEN__)
+  if (__start_belvo_res == nullptr || bytes.empty()) return;
+  const auto at = reinterpret_cast<uintptr_t>(bytes.data());
+  const uintptr_t begin = std::max(at, reinterpret_cast<uintptr_t>(__start_belvo_res));
+  const uintptr_t end = std::min(at + bytes.size(), reinterpret_cast<uintptr_t>(__stop_belvo_res));
+  if (end > begin) DropReadOnlyPages({reinterpret_cast<const uint8_t*>(begin), end - begin});
+#else
+  (void)bytes;
+#endif
+}
+
+}  // namespace belvo::res
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "formats/icon.h"
 #include "gdi32/packed_dib.h"
+#include "kernel32/module_resources.h"
 #include "user32/icons.h"
 #include "win32.h"
 
@@ -17,8 +18,14 @@ extern "C" HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, 
   HRSRC info = FindResourceA(instance, name, RT_BITMAP);
   if (info == nullptr) return nullptr;
   const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, info)));
-  HBITMAP bitmap = belvo::gdi::BitmapFromPackedDib(data, SizeofResource(instance, info));
-  if (bitmap == nullptr) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  const DWORD size = SizeofResource(instance, info);
+  HBITMAP bitmap = belvo::gdi::BitmapFromPackedDib(data, size);
+  if (bitmap == nullptr) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  // The DIB section has its own copy of every pixel.
+  belvo::res::CopiedOut({data, size});
   return bitmap;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/display.h"
 #include "gdi32/gdi_objects.h"
+#include "user32/freed_pictures.h"
 #include "user32/window_manager.h"
 
 extern "C" HDC WINAPI GetDC(HWND) {
@@ -88,5 +89,6 @@ extern "C" BOOL WINAPI UpdateLayeredWindow(HWND window, HDC, POINT* destination,
 
   belvo::PushedPicture picture{width, height, pixels, blend->SourceConstantAlpha};
   belvo::CurrentDisplay().WindowPresented(window, picture);
+  belvo::user32::GiveBackFreedPicturesSoon();
   return TRUE;
 }

@@ -16,6 +16,7 @@
 
 #include "platform/test_display.h"
 #include "core/trace.h"
+#include "kernel32/module_resources.h"
 #include "kernel32/mutex_names.h"
 #include "win32.h"
 
@@ -58,6 +59,24 @@ TEST(Resources, NamesAndNamedTypesIgnoreCase) {
   EXPECT_EQ(LoadResource(module, nullptr), nullptr);
   EXPECT_EQ(SizeofResource(module, nullptr), 0u);
   EXPECT_FALSE(FreeResource(nullptr));
+}
+
+// This program's resources are on the heap, not in the executable's resource
+// section: saying they were copied out must leave them, and any other memory,
+// as they are (dropping the pages of the process's own memory zeroes them).
+TEST(Resources, CopiedOutLeavesBytesOutsideTheResourceSection) {
+  std::vector<uint8_t> own(64 * 1024);
+  for (size_t i = 0; i < own.size(); ++i) own[i] = static_cast<uint8_t>(i * 7 + 1);
+  const std::vector<uint8_t> before = own;
+  belvo::res::CopiedOut(own);
+  EXPECT_EQ(own, before);
+
+  HRSRC info = FindResourceA(nullptr, "truecolour", RT_BITMAP);
+  ASSERT_NE(info, nullptr);
+  const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, info)));
+  const std::vector<uint8_t> stored(data, data + SizeofResource(nullptr, info));
+  belvo::res::CopiedOut({belvo_module_res.data, belvo_module_res.size});
+  EXPECT_EQ(std::vector<uint8_t>(data, data + stored.size()), stored);
 }
 
 TEST(TempNames, FormedFromThreeCharactersOfThePrefixAndTheNumber) {
