@@ -17,14 +17,28 @@ constexpr int64_t kLongestContinuation = kMixRate / 4;
 // device takes at once: a long queue is filled a second or more at a time.
 constexpr size_t kChunkFrames = 4096;
 
-// Copies `frames` frames into the ring of `ring_frames` frames from tape
-// frame `at` on (frame f sits at f % ring_frames), in at most two spans.
-void CopyAround(const float* from, size_t frames, float* ring, size_t ring_frames, int64_t at) {
+// Keeps `frames` frames in the ring of `ring_frames` frames from tape frame
+// `at` on (frame f sits at f % ring_frames), as 16-bit samples, in at most
+// two spans.
+void KeepAround(const float* from, size_t frames, int16_t* ring, size_t ring_frames, int64_t at) {
   size_t slot = static_cast<size_t>(at) % ring_frames;
   while (frames > 0) {
     const size_t span = std::min(frames, ring_frames - slot);
-    std::copy(from, from + span * kMixChannels, ring + slot * kMixChannels);
+    ToSamples16(from, ring + slot * kMixChannels, span * kMixChannels);
     from += span * kMixChannels;
+    frames -= span;
+    slot = 0;
+  }
+}
+
+// Adds the `frames` frames kept in the ring from tape frame `at` on to `sum`.
+void AddKept(const int16_t* ring, size_t ring_frames, int64_t at, size_t frames, float* sum) {
+  size_t slot = static_cast<size_t>(at) % ring_frames;
+  while (frames > 0) {
+    const size_t span = std::min(frames, ring_frames - slot);
+    const int16_t* kept = ring + slot * kMixChannels;
+    for (size_t i = 0; i < span * kMixChannels; ++i) sum[i] += static_cast<float>(kept[i]) / 32768.0f;
+    sum += span * kMixChannels;
     frames -= span;
     slot = 0;
   }
@@ -83,11 +97,20 @@ class DeviceTape::TapeVoice : public Voice {
 };
 
 // What each slot rendered for the frames kept, and the voice it plays.
+//
+// The frames are kept as the 16 bits the device is given. What a take
+// renders is exactly k / 32768, so it is kept as it was; a slot whose own
+// frames go beyond full scale (a take and the echo it carries) or fall
+// between the steps (a live synthesizer) is kept rounded and clipped, and a
+// frame mixed again over it (a kiss written over the queue) may differ by
+// one step of 16 bits from the same frames mixed at once. The slots that
+// start in a rewrite are mixed from their frames as rendered.
 struct DeviceTape::Track {
   explicit Track(std::string name) : slot(std::move(name)) {}
   const std::string slot;
   Mixer mixer;                // this slot's voice alone
-  std::vector<float> kept;    // frame f at (f % kept frames) * kMixChannels
+  std::vector<int16_t> kept;  // frame f at (f % kept frames) * kMixChannels; empty: silent for all of them
+  int64_t sounded_until = 0;  // the tape frame after the last in which the slot sounded
   std::vector<float> frames;  // a render's frames, the device's thread's
 };
 
@@ -129,7 +152,6 @@ DeviceTape::Track& DeviceTape::TrackOf(std::string_view slot) {
   auto found = tracks_.find(slot);
   if (found == tracks_.end()) {
     found = tracks_.emplace(std::string(slot), std::make_unique<Track>(std::string(slot))).first;
-    found->second->kept.assign(kept_frames_ * kMixChannels, 0.0f);
   }
   return *found->second;
 }
@@ -187,7 +209,21 @@ void DeviceTape::KeepQueued(size_t frames, std::function<void()> waiting) {
   std::lock_guard guard(tracks_lock_);
   kept_frames_ = frames;
   on_waiting_ = std::move(waiting);
-  for (auto& [slot, track] : tracks_) track->kept.assign(frames * kMixChannels, 0.0f);
+  for (auto& [slot, track] : tracks_) std::vector<int16_t>().swap(track->kept);  // silence so far
+}
+
+// A slot's kept frames are made (silence) when it first sounds, and let go
+// once it has been silent for all of them: a slot between its plays (the
+// kiss's) holds nothing.
+void DeviceTape::Keep(Track& track, size_t frames, int64_t at, bool sounded, size_t kept) {
+  const int64_t end = at + static_cast<int64_t>(frames);
+  if (sounded) track.sounded_until = std::max(track.sounded_until, end);
+  if (track.kept.size() != kept * kMixChannels) {
+    if (!sounded) return;
+    track.kept.assign(kept * kMixChannels, 0);
+  }
+  KeepAround(track.frames.data(), frames, track.kept.data(), kept, at);
+  if (!sounded && end >= track.sounded_until + static_cast<int64_t>(kept)) std::vector<int16_t>().swap(track.kept);
 }
 
 void DeviceTape::StopKeeping() {
@@ -240,8 +276,7 @@ void DeviceTape::RenderChunk(int16_t* out, size_t frames, int64_t position, size
   for (Track* track : Tracks()) {
     track->frames.resize(samples);
     const bool sounded = track->mixer.Render(track->frames.data(), frames);
-    if (kept != 0 && track->kept.size() == kept * kMixChannels)
-      CopyAround(track->frames.data(), frames, track->kept.data(), kept, position);
+    if (kept != 0) Keep(*track, frames, position, sounded, kept);
     if (!sounded) continue;
     if (mix == nullptr) {
       mix = track->frames.data();
@@ -260,7 +295,7 @@ void DeviceTape::RenderChunk(int16_t* out, size_t frames, int64_t position, size
   }
 }
 
-int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t heard_after_frames) {
+int64_t DeviceTape::Rewrite(int64_t from, int64_t heard_after_frames, const RewriteSink& write) {
   const auto position = static_cast<int64_t>(frames_rendered_.load());
   std::vector<std::pair<Track*, std::unique_ptr<Voice>>> starting;
   std::vector<std::pair<Track*, std::unique_ptr<Voice>>> continuing;
@@ -288,31 +323,38 @@ int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t hea
   render_started_ms_ = clock_.now_ms();
   heard_after_frames_ = heard_after_frames;
   render_frame_ = from;
-  for (auto& [track, voice] : starting) track->mixer.Play(track->slot, std::move(voice));
+  std::vector<Track*> started;
+  for (auto& [track, voice] : starting) {
+    track->mixer.Play(track->slot, std::move(voice));
+    started.push_back(track);
+  }
+  // Chunk by chunk: the slots that start are rendered and kept, and mixed
+  // as rendered with what the others kept.
+  const std::vector<Track*> tracks = Tracks();
+  std::vector<int16_t> out(std::min(count, kChunkFrames) * kMixChannels);
   for (size_t done = 0; done < count; done += kChunkFrames) {
     const size_t chunk = std::min(kChunkFrames, count - done);
+    const size_t samples = chunk * kMixChannels;
     const int64_t at = from + static_cast<int64_t>(done);
     render_frame_ = at;
     heard_after_frames_ = heard_after_frames + static_cast<int64_t>(done);
-    for (auto& [track, voice] : starting) {
-      track->frames.resize(chunk * kMixChannels);
-      track->mixer.Render(track->frames.data(), chunk);
-      CopyAround(track->frames.data(), chunk, track->kept.data(), kept, at);
+    for (Track* track : started) {
+      track->frames.resize(samples);
+      const bool sounded = track->mixer.Render(track->frames.data(), chunk);
+      Keep(*track, chunk, at, sounded, kept);
     }
+    sum_.assign(samples, 0.0f);
+    for (Track* track : tracks) {
+      if (std::find(started.begin(), started.end(), track) != started.end()) {
+        for (size_t i = 0; i < samples; ++i) sum_[i] += track->frames[i];
+      } else if (track->kept.size() == kept * kMixChannels) {
+        AddKept(track->kept.data(), kept, at, chunk, sum_.data());
+      }
+    }
+    ToSamples16(sum_.data(), out.data(), samples);
+    write(out.data(), chunk, at);
   }
   render_frame_ = position;
-  out.resize(count * kMixChannels);
-  const std::vector<Track*> tracks = Tracks();
-  for (size_t done = 0; done < count; done += kChunkFrames) {
-    const size_t chunk = std::min(kChunkFrames, count - done);
-    const int64_t at = from + static_cast<int64_t>(done);
-    sum_.assign(chunk * kMixChannels, 0.0f);
-    for (Track* track : tracks)
-      for (size_t f = 0; f < chunk; ++f)
-        for (int c = 0; c < kMixChannels; ++c)
-          sum_[f * kMixChannels + c] += track->kept[((at + f) % kept) * kMixChannels + c];
-    ToSamples16(sum_.data(), out.data() + done * kMixChannels, chunk * kMixChannels);
-  }
   return from;
 }
 

@@ -242,8 +242,8 @@ void PulseStream::Feed() {
   const int64_t heard = HeardFrame();
   auto position = static_cast<int64_t>(tape_.frames_rendered());
   const int64_t from = std::min(heard + kRewriteMarginFrames, position);
-  const int64_t rewritten = tape_.Rewrite(from, buffer_, std::max<int64_t>(0, from - heard));
-  if (rewritten < position) Write(buffer_.data(), static_cast<size_t>(position - rewritten), rewritten);
+  tape_.Rewrite(from, std::max<int64_t>(0, from - heard),
+                [this](const int16_t* frames, size_t count, int64_t at) { Write(frames, count, at); });
   const int64_t queued = std::max<int64_t>(0, position - heard);
   const QueueGoal goal = Goal(heard, position);
   if (queued <= goal.target - goal.least) {
