@@ -1,7 +1,10 @@
 #include "audio/device_tape.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
+
+#include "core/memory_use.h"
 
 namespace belvo::audio {
 namespace {
@@ -223,7 +226,12 @@ void DeviceTape::Keep(Track& track, size_t frames, int64_t at, bool sounded, siz
     track.kept.assign(kept * kMixChannels, 0);
   }
   KeepAround(track.frames.data(), frames, track.kept.data(), kept, at);
-  if (!sounded && end >= track.sounded_until + static_cast<int64_t>(kept)) std::vector<int16_t>().swap(track.kept);
+  if (!sounded && end >= track.sounded_until + static_cast<int64_t>(kept)) {
+    // The heap would keep its pages for reuse; they go back to the kernel at once.
+    LetPagesGo(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(track.kept.data()),
+                                        track.kept.size() * sizeof(int16_t)));
+    std::vector<int16_t>().swap(track.kept);
+  }
 }
 
 void DeviceTape::StopKeeping() {
