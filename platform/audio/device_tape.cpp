@@ -20,32 +20,89 @@ constexpr int64_t kLongestContinuation = kMixRate / 4;
 // device takes at once: a long queue is filled a second or more at a time.
 constexpr size_t kChunkFrames = 4096;
 
-// Keeps `frames` frames in the ring of `ring_frames` frames from tape frame
-// `at` on (frame f sits at f % ring_frames), as 16-bit samples, in at most
-// two spans.
-void KeepAround(const float* from, size_t frames, int16_t* ring, size_t ring_frames, int64_t at) {
-  size_t slot = static_cast<size_t>(at) % ring_frames;
-  while (frames > 0) {
-    const size_t span = std::min(frames, ring_frames - slot);
-    ToSamples16(from, ring + slot * kMixChannels, span * kMixChannels);
-    from += span * kMixChannels;
-    frames -= span;
-    slot = 0;
-  }
-}
+// What a slot rendered for the frames kept, as the 16 bits the device is
+// given: a ring of pages, tape frames [k * kPageFrames, (k + 1) * kPageFrames)
+// in page k % pages. A page in which the slot was silent holds nothing, so a
+// slot between its plays (the kiss's) holds only the pages it sounded in,
+// and those until the ring comes round to them again.
+class KeptFrames {
+ public:
+  static constexpr size_t kPageFrames = 4096;
 
-// Adds the `frames` frames kept in the ring from tape frame `at` on to `sum`.
-void AddKept(const int16_t* ring, size_t ring_frames, int64_t at, size_t frames, float* sum) {
-  size_t slot = static_cast<size_t>(at) % ring_frames;
-  while (frames > 0) {
-    const size_t span = std::min(frames, ring_frames - slot);
-    const int16_t* kept = ring + slot * kMixChannels;
-    for (size_t i = 0; i < span * kMixChannels; ++i) sum[i] += static_cast<float>(kept[i]) / 32768.0f;
-    sum += span * kMixChannels;
-    frames -= span;
-    slot = 0;
+  // Silence so far, in a ring that holds any `frames` frames in a row.
+  void Reset(size_t frames) {
+    pages_.clear();
+    if (frames != 0) pages_.resize((frames + kPageFrames - 1) / kPageFrames + 1);
   }
-}
+
+  // Keeps `frames` frames from tape frame `at` on; `sounded`: not all silence.
+  void Keep(const float* from, size_t frames, int64_t at, bool sounded) {
+    if (pages_.empty()) return;
+    while (frames > 0) {
+      const auto [page, offset, span] = Locate(at, frames);
+      if (page.index != at / static_cast<int64_t>(kPageFrames)) {
+        page.index = at / static_cast<int64_t>(kPageFrames);
+        if (!sounded) {
+          Release(page);
+        } else {
+          std::fill(page.samples.begin(), page.samples.end(), int16_t{0});
+        }
+      }
+      if (sounded && page.samples.empty()) page.samples.assign(kPageFrames * kMixChannels, 0);
+      if (!page.samples.empty()) {
+        int16_t* into = page.samples.data() + offset * kMixChannels;
+        if (sounded) {
+          ToSamples16(from, into, span * kMixChannels);
+        } else {
+          std::fill(into, into + span * kMixChannels, int16_t{0});
+        }
+      }
+      from += span * kMixChannels;
+      frames -= span;
+      at += static_cast<int64_t>(span);
+    }
+  }
+
+  // Adds the `frames` frames kept from tape frame `at` on to `sum`.
+  void AddTo(float* sum, size_t frames, int64_t at) {
+    if (pages_.empty()) return;
+    while (frames > 0) {
+      const auto [page, offset, span] = Locate(at, frames);
+      if (page.index == at / static_cast<int64_t>(kPageFrames) && !page.samples.empty()) {
+        const int16_t* kept = page.samples.data() + offset * kMixChannels;
+        for (size_t i = 0; i < span * kMixChannels; ++i) sum[i] += static_cast<float>(kept[i]) / 32768.0f;
+      }
+      sum += span * kMixChannels;
+      frames -= span;
+      at += static_cast<int64_t>(span);
+    }
+  }
+
+ private:
+  struct Page {
+    int64_t index = -1;            // of the tape's pages, the one held
+    std::vector<int16_t> samples;  // empty: silence
+  };
+  struct Place {
+    Page& page;
+    size_t offset;  // frames into it
+    size_t span;    // frames of the run that lie in it
+  };
+  Place Locate(int64_t at, size_t frames) {
+    const auto index = static_cast<size_t>(at) / kPageFrames;
+    const size_t offset = static_cast<size_t>(at) % kPageFrames;
+    return Place{pages_[index % pages_.size()], offset, std::min(frames, kPageFrames - offset)};
+  }
+  // The heap would keep a page's memory for reuse; it goes back to the kernel at once.
+  static void Release(Page& page) {
+    if (page.samples.empty()) return;
+    LetPagesGo(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(page.samples.data()),
+                                        page.samples.size() * sizeof(int16_t)));
+    std::vector<int16_t>().swap(page.samples);
+  }
+
+  std::vector<Page> pages_;
+};
 
 }  // namespace
 
@@ -112,8 +169,7 @@ struct DeviceTape::Track {
   explicit Track(std::string name) : slot(std::move(name)) {}
   const std::string slot;
   Mixer mixer;                // this slot's voice alone
-  std::vector<int16_t> kept;  // frame f at (f % kept frames) * kMixChannels; empty: silent for all of them
-  int64_t sounded_until = 0;  // the tape frame after the last in which the slot sounded
+  KeptFrames kept;            // the frames kept
   std::vector<float> frames;  // a render's frames, the device's thread's
 };
 
@@ -155,6 +211,7 @@ DeviceTape::Track& DeviceTape::TrackOf(std::string_view slot) {
   auto found = tracks_.find(slot);
   if (found == tracks_.end()) {
     found = tracks_.emplace(std::string(slot), std::make_unique<Track>(std::string(slot))).first;
+    found->second->kept.Reset(kept_frames_);
   }
   return *found->second;
 }
@@ -212,26 +269,7 @@ void DeviceTape::KeepQueued(size_t frames, std::function<void()> waiting) {
   std::lock_guard guard(tracks_lock_);
   kept_frames_ = frames;
   on_waiting_ = std::move(waiting);
-  for (auto& [slot, track] : tracks_) std::vector<int16_t>().swap(track->kept);  // silence so far
-}
-
-// A slot's kept frames are made (silence) when it first sounds, and let go
-// once it has been silent for all of them: a slot between its plays (the
-// kiss's) holds nothing.
-void DeviceTape::Keep(Track& track, size_t frames, int64_t at, bool sounded, size_t kept) {
-  const int64_t end = at + static_cast<int64_t>(frames);
-  if (sounded) track.sounded_until = std::max(track.sounded_until, end);
-  if (track.kept.size() != kept * kMixChannels) {
-    if (!sounded) return;
-    track.kept.assign(kept * kMixChannels, 0);
-  }
-  KeepAround(track.frames.data(), frames, track.kept.data(), kept, at);
-  if (!sounded && end >= track.sounded_until + static_cast<int64_t>(kept)) {
-    // The heap would keep its pages for reuse; they go back to the kernel at once.
-    LetPagesGo(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(track.kept.data()),
-                                        track.kept.size() * sizeof(int16_t)));
-    std::vector<int16_t>().swap(track.kept);
-  }
+  for (auto& [slot, track] : tracks_) track->kept.Reset(frames);
 }
 
 void DeviceTape::StopKeeping() {
@@ -284,7 +322,7 @@ void DeviceTape::RenderChunk(int16_t* out, size_t frames, int64_t position, size
   for (Track* track : Tracks()) {
     track->frames.resize(samples);
     const bool sounded = track->mixer.Render(track->frames.data(), frames);
-    if (kept != 0) Keep(*track, frames, position, sounded, kept);
+    if (kept != 0) track->kept.Keep(track->frames.data(), frames, position, sounded);
     if (!sounded) continue;
     if (mix == nullptr) {
       mix = track->frames.data();
@@ -349,14 +387,14 @@ int64_t DeviceTape::Rewrite(int64_t from, int64_t heard_after_frames, const Rewr
     for (Track* track : started) {
       track->frames.resize(samples);
       const bool sounded = track->mixer.Render(track->frames.data(), chunk);
-      Keep(*track, chunk, at, sounded, kept);
+      track->kept.Keep(track->frames.data(), chunk, at, sounded);
     }
     sum_.assign(samples, 0.0f);
     for (Track* track : tracks) {
       if (std::find(started.begin(), started.end(), track) != started.end()) {
         for (size_t i = 0; i < samples; ++i) sum_[i] += track->frames[i];
-      } else if (track->kept.size() == kept * kMixChannels) {
-        AddKept(track->kept.data(), kept, at, chunk, sum_.data());
+      } else {
+        track->kept.AddTo(sum_.data(), chunk, at);
       }
     }
     ToSamples16(sum_.data(), out.data(), samples);

@@ -98,9 +98,6 @@ class DeviceTape {
   Track& TrackOf(std::string_view slot);  // made on first use
   // Mixes `frames` frames (a chunk at most) from tape frame `position` on, keeping them when `kept`.
   void RenderChunk(int16_t* out, size_t frames, int64_t position, size_t kept);
-  // Keeps the `frames` frames the track rendered from tape frame `at` on,
-  // in a ring of `kept` frames.
-  static void Keep(Track& track, size_t frames, int64_t at, bool sounded, size_t kept);
   std::vector<Track*> Tracks();
   int64_t LongestContinuation() const;  // frames after a heard end within which a play continues from it
 
