@@ -79,7 +79,7 @@ class DeviceTape {
   void KeepQueued(size_t frames, std::function<void()> waiting);
   // Plays and stops start at the tape's position again; those waiting do now.
   void StopKeeping();
-  // Takes `frames` frames mixed again, the first of them tape frame `at`.
+  // Takes `count` frames mixed again, the first of them tape frame `at`.
   using RewriteSink = std::function<void(const int16_t* frames, size_t count, int64_t at)>;
   // Applies the plays and stops that wait, at frame `from` (moved into the
   // frames kept, at most the position), and mixes [from, position) again,
