@@ -296,7 +296,6 @@ bool DeviceTape::AfterAnEnd() {
 
 void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames) {
   getting_ready_ = false;
-  next_end_ = -1;
   render_started_ms_ = clock_.now_ms();
   size_t kept = 0;
   {
@@ -308,6 +307,9 @@ void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames)
     const size_t chunk = std::min(kChunkFrames, frames - done);
     // Each chunk's first frame is heard after what the device holds and the chunks before it.
     heard_after_frames_ = heard_after_frames + static_cast<int64_t>(done);
+    // The nearest end past what this chunk renders: one a chunk before saw
+    // ahead may lie within this one.
+    next_end_ = -1;
     RenderChunk(out + done * kMixChannels, chunk, start + static_cast<int64_t>(done), kept);
   }
   frames_rendered_ += frames;

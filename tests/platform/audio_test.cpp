@@ -396,6 +396,7 @@ TEST(DeviceTape, ARenderOfManyFramesIsTheFramesAndTheEndOfShortOnes) {
   for (size_t f = 0; f < 10000; ++f) ASSERT_EQ(taken[2 * f], static_cast<int16_t>(f)) << "frame " << f;
   EXPECT_EQ(end->stream_frame.load(), 9000);
   EXPECT_EQ(end->at_ms.load(), 5000 + 305) << "9000 + 4410 frames: 304.08 ms, rounded up";
+  EXPECT_EQ(tape.NextEnd(), -1) << "the end lies within what was rendered, not past it";
   EXPECT_EQ(tape.frames_rendered(), 10000u);
 }
 
