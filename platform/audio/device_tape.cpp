@@ -1,7 +1,10 @@
 #include "audio/device_tape.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
+
+#include "core/memory_use.h"
 
 namespace belvo::audio {
 namespace {
@@ -17,18 +20,89 @@ constexpr int64_t kLongestContinuation = kMixRate / 4;
 // device takes at once: a long queue is filled a second or more at a time.
 constexpr size_t kChunkFrames = 4096;
 
-// Copies `frames` frames into the ring of `ring_frames` frames from tape
-// frame `at` on (frame f sits at f % ring_frames), in at most two spans.
-void CopyAround(const float* from, size_t frames, float* ring, size_t ring_frames, int64_t at) {
-  size_t slot = static_cast<size_t>(at) % ring_frames;
-  while (frames > 0) {
-    const size_t span = std::min(frames, ring_frames - slot);
-    std::copy(from, from + span * kMixChannels, ring + slot * kMixChannels);
-    from += span * kMixChannels;
-    frames -= span;
-    slot = 0;
+// What a slot rendered for the frames kept, as the 16 bits the device is
+// given: a ring of pages, tape frames [k * kPageFrames, (k + 1) * kPageFrames)
+// in page k % pages. A page in which the slot was silent holds nothing, so a
+// slot between its plays (the kiss's) holds only the pages it sounded in,
+// and those until the ring comes round to them again.
+class KeptFrames {
+ public:
+  static constexpr size_t kPageFrames = 4096;
+
+  // Silence so far, in a ring that holds any `frames` frames in a row.
+  void Reset(size_t frames) {
+    pages_.clear();
+    if (frames != 0) pages_.resize((frames + kPageFrames - 1) / kPageFrames + 1);
   }
-}
+
+  // Keeps `frames` frames from tape frame `at` on; `sounded`: not all silence.
+  void Keep(const float* from, size_t frames, int64_t at, bool sounded) {
+    if (pages_.empty()) return;
+    while (frames > 0) {
+      const auto [page, offset, span] = Locate(at, frames);
+      if (page.index != at / static_cast<int64_t>(kPageFrames)) {
+        page.index = at / static_cast<int64_t>(kPageFrames);
+        if (!sounded) {
+          Release(page);
+        } else {
+          std::fill(page.samples.begin(), page.samples.end(), int16_t{0});
+        }
+      }
+      if (sounded && page.samples.empty()) page.samples.assign(kPageFrames * kMixChannels, 0);
+      if (!page.samples.empty()) {
+        int16_t* into = page.samples.data() + offset * kMixChannels;
+        if (sounded) {
+          ToSamples16(from, into, span * kMixChannels);
+        } else {
+          std::fill(into, into + span * kMixChannels, int16_t{0});
+        }
+      }
+      from += span * kMixChannels;
+      frames -= span;
+      at += static_cast<int64_t>(span);
+    }
+  }
+
+  // Adds the `frames` frames kept from tape frame `at` on to `sum`.
+  void AddTo(float* sum, size_t frames, int64_t at) {
+    if (pages_.empty()) return;
+    while (frames > 0) {
+      const auto [page, offset, span] = Locate(at, frames);
+      if (page.index == at / static_cast<int64_t>(kPageFrames) && !page.samples.empty()) {
+        const int16_t* kept = page.samples.data() + offset * kMixChannels;
+        for (size_t i = 0; i < span * kMixChannels; ++i) sum[i] += static_cast<float>(kept[i]) / 32768.0f;
+      }
+      sum += span * kMixChannels;
+      frames -= span;
+      at += static_cast<int64_t>(span);
+    }
+  }
+
+ private:
+  struct Page {
+    int64_t index = -1;            // of the tape's pages, the one held
+    std::vector<int16_t> samples;  // empty: silence
+  };
+  struct Place {
+    Page& page;
+    size_t offset;  // frames into it
+    size_t span;    // frames of the run that lie in it
+  };
+  Place Locate(int64_t at, size_t frames) {
+    const auto index = static_cast<size_t>(at) / kPageFrames;
+    const size_t offset = static_cast<size_t>(at) % kPageFrames;
+    return Place{pages_[index % pages_.size()], offset, std::min(frames, kPageFrames - offset)};
+  }
+  // The heap would keep a page's memory for reuse; it goes back to the kernel at once.
+  static void Release(Page& page) {
+    if (page.samples.empty()) return;
+    LetPagesGo(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(page.samples.data()),
+                                        page.samples.size() * sizeof(int16_t)));
+    std::vector<int16_t>().swap(page.samples);
+  }
+
+  std::vector<Page> pages_;
+};
 
 }  // namespace
 
@@ -83,11 +157,19 @@ class DeviceTape::TapeVoice : public Voice {
 };
 
 // What each slot rendered for the frames kept, and the voice it plays.
+//
+// The frames are kept as the 16 bits the device is given. What a take
+// renders is exactly k / 32768, so it is kept as it was; a slot whose own
+// frames go beyond full scale (a take and the echo it carries) or fall
+// between the steps (a live synthesizer) is kept rounded and clipped, and a
+// frame mixed again over it (a kiss written over the queue) may differ by
+// one step of 16 bits from the same frames mixed at once. The slots that
+// start in a rewrite are mixed from their frames as rendered.
 struct DeviceTape::Track {
   explicit Track(std::string name) : slot(std::move(name)) {}
   const std::string slot;
   Mixer mixer;                // this slot's voice alone
-  std::vector<float> kept;    // frame f at (f % kept frames) * kMixChannels
+  KeptFrames kept;            // the frames kept
   std::vector<float> frames;  // a render's frames, the device's thread's
 };
 
@@ -129,7 +211,7 @@ DeviceTape::Track& DeviceTape::TrackOf(std::string_view slot) {
   auto found = tracks_.find(slot);
   if (found == tracks_.end()) {
     found = tracks_.emplace(std::string(slot), std::make_unique<Track>(std::string(slot))).first;
-    found->second->kept.assign(kept_frames_ * kMixChannels, 0.0f);
+    found->second->kept.Reset(kept_frames_);
   }
   return *found->second;
 }
@@ -187,7 +269,7 @@ void DeviceTape::KeepQueued(size_t frames, std::function<void()> waiting) {
   std::lock_guard guard(tracks_lock_);
   kept_frames_ = frames;
   on_waiting_ = std::move(waiting);
-  for (auto& [slot, track] : tracks_) track->kept.assign(frames * kMixChannels, 0.0f);
+  for (auto& [slot, track] : tracks_) track->kept.Reset(frames);
 }
 
 void DeviceTape::StopKeeping() {
@@ -225,9 +307,10 @@ void DeviceTape::Render(int16_t* out, size_t frames, int64_t heard_after_frames)
     const size_t chunk = std::min(kChunkFrames, frames - done);
     // Each chunk's first frame is heard after what the device holds and the chunks before it.
     heard_after_frames_ = heard_after_frames + static_cast<int64_t>(done);
-    // An end that a later chunk renders is no longer ahead: a device that
-    // waited for the position to come near it would wait for ever when its
-    // own latency keeps what it reports as heard further back than that.
+    // The nearest end past what this chunk renders: one a chunk before saw
+    // ahead may lie within this one, and a device that waited for the
+    // position to come near it would wait for ever when its own latency
+    // keeps what it reports as heard further back than that.
     next_end_ = -1;
     RenderChunk(out + done * kMixChannels, chunk, start + static_cast<int64_t>(done), kept);
   }
@@ -243,8 +326,7 @@ void DeviceTape::RenderChunk(int16_t* out, size_t frames, int64_t position, size
   for (Track* track : Tracks()) {
     track->frames.resize(samples);
     const bool sounded = track->mixer.Render(track->frames.data(), frames);
-    if (kept != 0 && track->kept.size() == kept * kMixChannels)
-      CopyAround(track->frames.data(), frames, track->kept.data(), kept, position);
+    if (kept != 0) track->kept.Keep(track->frames.data(), frames, position, sounded);
     if (!sounded) continue;
     if (mix == nullptr) {
       mix = track->frames.data();
@@ -263,7 +345,7 @@ void DeviceTape::RenderChunk(int16_t* out, size_t frames, int64_t position, size
   }
 }
 
-int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t heard_after_frames) {
+int64_t DeviceTape::Rewrite(int64_t from, int64_t heard_after_frames, const RewriteSink& write) {
   const auto position = static_cast<int64_t>(frames_rendered_.load());
   std::vector<std::pair<Track*, std::unique_ptr<Voice>>> starting;
   std::vector<std::pair<Track*, std::unique_ptr<Voice>>> continuing;
@@ -291,31 +373,38 @@ int64_t DeviceTape::Rewrite(int64_t from, std::vector<int16_t>& out, int64_t hea
   render_started_ms_ = clock_.now_ms();
   heard_after_frames_ = heard_after_frames;
   render_frame_ = from;
-  for (auto& [track, voice] : starting) track->mixer.Play(track->slot, std::move(voice));
+  std::vector<Track*> started;
+  for (auto& [track, voice] : starting) {
+    track->mixer.Play(track->slot, std::move(voice));
+    started.push_back(track);
+  }
+  // Chunk by chunk: the slots that start are rendered and kept, and mixed
+  // as rendered with what the others kept.
+  const std::vector<Track*> tracks = Tracks();
+  std::vector<int16_t> out(std::min(count, kChunkFrames) * kMixChannels);
   for (size_t done = 0; done < count; done += kChunkFrames) {
     const size_t chunk = std::min(kChunkFrames, count - done);
+    const size_t samples = chunk * kMixChannels;
     const int64_t at = from + static_cast<int64_t>(done);
     render_frame_ = at;
     heard_after_frames_ = heard_after_frames + static_cast<int64_t>(done);
-    for (auto& [track, voice] : starting) {
-      track->frames.resize(chunk * kMixChannels);
-      track->mixer.Render(track->frames.data(), chunk);
-      CopyAround(track->frames.data(), chunk, track->kept.data(), kept, at);
+    for (Track* track : started) {
+      track->frames.resize(samples);
+      const bool sounded = track->mixer.Render(track->frames.data(), chunk);
+      track->kept.Keep(track->frames.data(), chunk, at, sounded);
     }
+    sum_.assign(samples, 0.0f);
+    for (Track* track : tracks) {
+      if (std::find(started.begin(), started.end(), track) != started.end()) {
+        for (size_t i = 0; i < samples; ++i) sum_[i] += track->frames[i];
+      } else {
+        track->kept.AddTo(sum_.data(), chunk, at);
+      }
+    }
+    ToSamples16(sum_.data(), out.data(), samples);
+    write(out.data(), chunk, at);
   }
   render_frame_ = position;
-  out.resize(count * kMixChannels);
-  const std::vector<Track*> tracks = Tracks();
-  for (size_t done = 0; done < count; done += kChunkFrames) {
-    const size_t chunk = std::min(kChunkFrames, count - done);
-    const int64_t at = from + static_cast<int64_t>(done);
-    sum_.assign(chunk * kMixChannels, 0.0f);
-    for (Track* track : tracks)
-      for (size_t f = 0; f < chunk; ++f)
-        for (int c = 0; c < kMixChannels; ++c)
-          sum_[f * kMixChannels + c] += track->kept[((at + f) % kept) * kMixChannels + c];
-    ToSamples16(sum_.data(), out.data() + done * kMixChannels, chunk * kMixChannels);
-  }
   return from;
 }
 

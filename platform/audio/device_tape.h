@@ -79,11 +79,14 @@ class DeviceTape {
   void KeepQueued(size_t frames, std::function<void()> waiting);
   // Plays and stops start at the tape's position again; those waiting do now.
   void StopKeeping();
+  // Takes `count` frames mixed again, the first of them tape frame `at`.
+  using RewriteSink = std::function<void(const int16_t* frames, size_t count, int64_t at)>;
   // Applies the plays and stops that wait, at frame `from` (moved into the
-  // frames kept, at most the position), and mixes [from, position) again
-  // into `out`; `heard_after_frames` is what the device holds before `from`.
-  // The first frame mixed again, or the position when nothing waited.
-  int64_t Rewrite(int64_t from, std::vector<int16_t>& out, int64_t heard_after_frames);
+  // frames kept, at most the position), and mixes [from, position) again,
+  // handing it to `write` in order a chunk at a time; `heard_after_frames`
+  // is what the device holds before `from`. The first frame mixed again,
+  // or the position when nothing waited.
+  int64_t Rewrite(int64_t from, int64_t heard_after_frames, const RewriteSink& write);
 
  private:
   class TapeVoice;

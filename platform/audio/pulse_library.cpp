@@ -25,6 +25,7 @@ LoadedTable<PulseLibrary> Load() {
   library.Find("pa_context_get_state", t.context_get_state);
   library.Find("pa_context_set_state_callback", t.context_set_state_callback);
   library.Find("pa_context_errno", t.context_errno);
+  library.Find("pa_context_get_tile_size", t.context_get_tile_size);
   library.Find("pa_stream_new", t.stream_new);
   library.Find("pa_stream_unref", t.stream_unref);
   library.Find("pa_stream_connect_playback", t.stream_connect_playback);

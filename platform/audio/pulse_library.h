@@ -27,6 +27,7 @@ struct PulseLibrary {
   decltype(&::pa_context_get_state) context_get_state;
   decltype(&::pa_context_set_state_callback) context_set_state_callback;
   decltype(&::pa_context_errno) context_errno;
+  decltype(&::pa_context_get_tile_size) context_get_tile_size;
   decltype(&::pa_stream_new) stream_new;
   decltype(&::pa_stream_unref) stream_unref;
   decltype(&::pa_stream_connect_playback) stream_connect_playback;

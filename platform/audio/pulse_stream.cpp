@@ -84,6 +84,7 @@ bool PulseStream::Connect(std::string& problem) {
     return false;
   }
   const pa_sample_spec format{PA_SAMPLE_S16NE, kMixRate, kMixChannels};
+  block_frames_ = std::max<size_t>(pa_.context_get_tile_size(context_, &format) / kBytesPerFrame, 1);
   stream_ = pa_.stream_new(context_, "belvo3", &format, nullptr);
   if (stream_ == nullptr) {
     problem = pa_.strerror(pa_.context_errno(context_));
@@ -204,6 +205,30 @@ void PulseStream::Write(const int16_t* frames, size_t count, int64_t at_frame) {
     lost_ = true;
 }
 
+// A write takes blocks from the client's memory pool, shared with the
+// server, and each block used is as resident as the most it was ever filled
+// with: what is written over the queue goes in whole blocks, as the queue's
+// top-ups do, not in as many blocks as the tape's chunks.
+void PulseStream::GatherRewritten(const int16_t* frames, size_t count, int64_t at_frame) {
+  while (count > 0) {
+    if (rewritten_.empty()) {
+      rewritten_.reserve(block_frames_ * kMixChannels);
+      rewritten_at_ = at_frame;
+    }
+    const size_t take = std::min(count, block_frames_ - rewritten_.size() / kMixChannels);
+    rewritten_.insert(rewritten_.end(), frames, frames + take * kMixChannels);
+    frames += take * kMixChannels;
+    count -= take;
+    at_frame += static_cast<int64_t>(take);
+    if (rewritten_.size() == block_frames_ * kMixChannels) FlushRewritten();
+  }
+}
+
+void PulseStream::FlushRewritten() {
+  Write(rewritten_.data(), rewritten_.size() / kMixChannels, rewritten_at_);
+  rewritten_.clear();
+}
+
 // How much the stream holds ahead of `heard`, and how far the queue may
 // fall below that before it is topped up: two seconds in half-second chunks;
 // SDL's buffer while the queue is kept short; and before a play's end, no
@@ -242,8 +267,9 @@ void PulseStream::Feed() {
   const int64_t heard = HeardFrame();
   auto position = static_cast<int64_t>(tape_.frames_rendered());
   const int64_t from = std::min(heard + kRewriteMarginFrames, position);
-  const int64_t rewritten = tape_.Rewrite(from, buffer_, std::max<int64_t>(0, from - heard));
-  if (rewritten < position) Write(buffer_.data(), static_cast<size_t>(position - rewritten), rewritten);
+  tape_.Rewrite(from, std::max<int64_t>(0, from - heard),
+                [this](const int16_t* frames, size_t count, int64_t at) { GatherRewritten(frames, count, at); });
+  FlushRewritten();
   const int64_t queued = std::max<int64_t>(0, position - heard);
   const QueueGoal goal = Goal(heard, position);
   if (queued <= goal.target - goal.least) {

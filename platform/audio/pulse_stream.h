@@ -51,6 +51,10 @@ class PulseStream {
   QueueGoal Goal(int64_t heard, int64_t position);
   int64_t DueAfter(int64_t heard, int64_t position);
   void Write(const int16_t* frames, size_t count, int64_t at_frame);
+  // Gathers what a rewrite hands out into writes of a whole block of the
+  // client's memory pool each, the last one flushed by FlushRewritten.
+  void GatherRewritten(const int16_t* frames, size_t count, int64_t at_frame);
+  void FlushRewritten();
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* self);
@@ -66,10 +70,13 @@ class PulseStream {
   pa_io_event* wake_event_ = nullptr;
   std::shared_ptr<const int> wake_;  // an eventfd the card's thread writes when a play waits; closed with its last copy
   std::atomic<bool> lost_{false};
-  bool asking_timing_ = false;    // the stream's thread's
-  int64_t due_after_frames_ = 0;  // heard frames until Feed is due again (the stream's thread's)
-  std::vector<int16_t> buffer_;   // the stream's thread's
-  int64_t origin_ = 0;            // the tape's frame at the stream's first
+  bool asking_timing_ = false;      // the stream's thread's
+  int64_t due_after_frames_ = 0;    // heard frames until Feed is due again (the stream's thread's)
+  std::vector<int16_t> buffer_;     // the stream's thread's
+  size_t block_frames_ = 0;         // what one block of libpulse's memory pool holds
+  std::vector<int16_t> rewritten_;  // a rewrite's frames gathered, a block at most (the stream's thread's)
+  int64_t rewritten_at_ = 0;        // the tape frame of its first
+  int64_t origin_ = 0;              // the tape's frame at the stream's first
 };
 
 }  // namespace belvo::audio

@@ -10,10 +10,9 @@ WaveVoice::WaveVoice(const WaveFile& wave) : channels_(wave.channels), rate_(wav
   const uint8_t* p = wave.data.data();
   for (size_t i = 0; i < count; ++i) {
     if (wave.bits == 8) {
-      samples_[i] = (static_cast<int>(p[i]) - 128) / 128.0f;  // 8-bit PCM is unsigned
+      samples_[i] = static_cast<int16_t>((static_cast<int>(p[i]) - 128) * 256);  // 8-bit PCM is unsigned
     } else {
-      auto value = static_cast<int16_t>(static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
-      samples_[i] = value / 32768.0f;
+      samples_[i] = static_cast<int16_t>(static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
     }
   }
   // Output frame k sits at k / kMixRate seconds; the wave lasts source_frames_ / rate_.
@@ -26,8 +25,8 @@ float WaveVoice::Sample(uint64_t frame, int channel) const {
   uint64_t index = position / kMixRate;
   float fraction = static_cast<float>(position % kMixRate) / kMixRate;
   uint64_t next = std::min(index + 1, source_frames_ - 1);  // the last sample is held
-  float a = samples_[index * channels_ + channel];
-  float b = samples_[next * channels_ + channel];
+  float a = samples_[index * channels_ + channel] / 32768.0f;
+  float b = samples_[next * channels_ + channel] / 32768.0f;
   return a + (b - a) * fraction;
 }
 

@@ -1,5 +1,6 @@
-// A wave as a voice: its samples decoded once, then resampled to the mixer's
-// rate by linear interpolation as it plays. Mono goes to both channels.
+// A wave as a voice: its samples decoded once (kept in 16 bits, which hold
+// 8 and 16 bits alike), then resampled to the mixer's rate by linear
+// interpolation as it plays. Mono goes to both channels.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ class WaveVoice : public Voice {
 
   int channels_;
   int rate_;
-  std::vector<float> samples_;  // frame after frame, full scale 1.0
+  std::vector<int16_t> samples_;  // frame after frame, 8 bits scaled to 16; full scale 1.0 at 32768
   uint64_t source_frames_;
   uint64_t total_frames_;
   uint64_t next_frame_ = 0;  // at kMixRate

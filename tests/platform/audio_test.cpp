@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -256,6 +258,23 @@ void Take(DeviceTape& tape, int64_t frames, int64_t heard_after = 0) {
     tape.Render(buffer.data(), static_cast<size_t>(std::min<int64_t>(1024, frames - taken)), heard_after);
 }
 
+// A device's tape rewriting from `from`: what it mixes again lands in
+// `over`, its chunks in order from the frame it says it starts at.
+int64_t RewriteInto(DeviceTape& tape, int64_t from, std::vector<int16_t>& over, int64_t heard_after) {
+  over.clear();
+  int64_t next = -1;
+  const int64_t first = tape.Rewrite(from, heard_after, [&](const int16_t* frames, size_t count, int64_t at) {
+    EXPECT_EQ(at, next < 0 ? at : next) << "a chunk follows the one before";
+    if (next < 0) next = at;
+    over.insert(over.end(), frames, frames + 2 * count);
+    next += static_cast<int64_t>(count);
+  });
+  if (!over.empty()) {
+    EXPECT_EQ(next - static_cast<int64_t>(over.size() / 2), first) << "from the first frame said";
+  }
+  return first;
+}
+
 // A play's end is told with its frame on the tape once taken, at the moment
 // the device's buffer holding it is heard (the clock stands at 5 s), and
 // the clock is woken.
@@ -301,7 +320,7 @@ TEST(DeviceTape, KeepingItsQueueAPlayOrStopIsWrittenOverWhatIsQueued) {
   tape.KeepQueued(8000, [&waits] { ++waits; });
   tape.Play("midi", Steady(0.25f, 100000));
   std::vector<int16_t> over;
-  EXPECT_EQ(tape.Rewrite(0, over, 0), 0) << "at the start there is nothing to write over";
+  EXPECT_EQ(RewriteInto(tape, 0, over, 0), 0) << "at the start there is nothing to write over";
   EXPECT_TRUE(over.empty());
   std::vector<int16_t> taken(2 * 6000);
   tape.Render(taken.data(), 6000, 0);
@@ -310,16 +329,16 @@ TEST(DeviceTape, KeepingItsQueueAPlayOrStopIsWrittenOverWhatIsQueued) {
   tape.Play(kWaveSlot, Steady(0.5f, 1000));
   EXPECT_EQ(waits, 2);
   EXPECT_TRUE(tape.IsPlaying(kWaveSlot));
-  EXPECT_EQ(tape.Rewrite(4000, over, 100), 4000);
+  EXPECT_EQ(RewriteInto(tape, 4000, over, 100), 4000);
   ASSERT_EQ(over.size(), 2u * 2000);
   EXPECT_EQ(over[0], 24576) << "0.25 + 0.5 from the frame asked for";
   EXPECT_EQ(over[2 * 999], 24576);
   EXPECT_EQ(over[2 * 1000], 8192) << "the wave over after its 1000 frames; the tune as it was";
   EXPECT_EQ(tape.frames_rendered(), 6000u) << "the position stays";
-  EXPECT_EQ(tape.Rewrite(4000, over, 100), 6000) << "nothing waits any more";
+  EXPECT_EQ(RewriteInto(tape, 4000, over, 100), 6000) << "nothing waits any more";
 
   tape.Stop("midi");
-  EXPECT_EQ(tape.Rewrite(-5000, over, 0), 0) << "moved into the frames kept";
+  EXPECT_EQ(RewriteInto(tape, -5000, over, 0), 0) << "moved into the frames kept";
   ASSERT_EQ(over.size(), 2u * 6000);
   EXPECT_EQ(over[2 * 3999], 0);
   EXPECT_EQ(over[2 * 4000], 16384) << "the wave alone, where it was written";
@@ -353,12 +372,12 @@ TEST(DeviceTape, KeepingItsQueueTheFramesKeptGoRoundTheRing) {
   tape.KeepQueued(1000, [] {});
   tape.Play("midi", std::make_unique<RampVoice>());
   std::vector<int16_t> over;
-  tape.Rewrite(0, over, 0);  // the play waits for the device
+  RewriteInto(tape, 0, over, 0);  // the play waits for the device
   std::vector<int16_t> taken(2 * 700);
   for (int i = 0; i < 3; ++i) tape.Render(taken.data(), 700, 0);  // 0 to 2100: across 1000 and 2000
   EXPECT_EQ(taken[2 * 699], 2099);
   tape.Play(kWaveSlot, Steady(0.5f, 10000));
-  EXPECT_EQ(tape.Rewrite(1050, over, 0), 1101) << "no further back than the ring holds";
+  EXPECT_EQ(RewriteInto(tape, 1050, over, 0), 1101) << "no further back than the ring holds";
   ASSERT_EQ(over.size(), 2u * 999);
   for (size_t f = 0; f < 999; ++f) {
     ASSERT_EQ(over[2 * f], static_cast<int16_t>(1101 + f + 16384)) << "frame " << 1101 + f;
@@ -377,6 +396,7 @@ TEST(DeviceTape, ARenderOfManyFramesIsTheFramesAndTheEndOfShortOnes) {
   for (size_t f = 0; f < 10000; ++f) ASSERT_EQ(taken[2 * f], static_cast<int16_t>(f)) << "frame " << f;
   EXPECT_EQ(end->stream_frame.load(), 9000);
   EXPECT_EQ(end->at_ms.load(), 5000 + 305) << "9000 + 4410 frames: 304.08 ms, rounded up";
+  EXPECT_EQ(tape.NextEnd(), -1) << "the end lies within what was rendered, not past it";
   EXPECT_EQ(tape.frames_rendered(), 10000u);
 }
 
@@ -389,9 +409,9 @@ TEST(DeviceTape, KeepingItsQueueAPlayAfterAHeardEndContinuesFromIt) {
   tape.KeepQueued(44100, [] {});
   tape.Play("midi", nullptr);
   std::vector<int16_t> over;
-  tape.Rewrite(0, over, 0);
+  RewriteInto(tape, 0, over, 0);
   std::shared_ptr<const HeardEnd> first = tape.PlayWithEnd("midi", Steady(0.5f, 100000), 3000);
-  tape.Rewrite(0, over, 0);
+  RewriteInto(tape, 0, over, 0);
   Take(tape, 2048, 4096);
   EXPECT_EQ(tape.NextEnd(), 3000);
   EXPECT_FALSE(tape.AfterAnEnd());
@@ -402,27 +422,112 @@ TEST(DeviceTape, KeepingItsQueueAPlayAfterAHeardEndContinuesFromIt) {
   now = first->at_ms.load() + 300;
   EXPECT_FALSE(tape.AfterAnEnd()) << "long after it was heard";
   std::shared_ptr<const HeardEnd> second = tape.PlayWithEnd("midi", Steady(0.5f, 100000), 20000);
-  EXPECT_EQ(tape.Rewrite(3500, over, 0), 4096) << "not written over";
+  EXPECT_EQ(RewriteInto(tape, 3500, over, 0), 4096) << "not written over";
   Take(tape, 20000);
   EXPECT_EQ(second->stream_frame.load(), 3000 + 20000) << "from the first one's end";
 }
 
-// A render long enough to take a play's end in a later chunk than its first
-// leaves no end ahead: the stream waits for nothing that has been rendered
-// (whatever its latency keeps what it reports as heard behind the position).
-TEST(DeviceTape, AnEndRenderedInALaterChunkIsNoLongerAhead) {
-  DeviceTape tape(Clock{[] { return int64_t{0}; }, [] {}});
-  tape.KeepQueued(44100, [] {});
-  tape.Play("midi", nullptr);
-  std::vector<int16_t> over;
-  tape.Rewrite(0, over, 0);
-  tape.PlayWithEnd("midi", Steady(0.5f, 100000), 7000);
-  tape.Rewrite(0, over, 0);
-  Take(tape, 2048);
-  EXPECT_EQ(tape.NextEnd(), 7000);
-  std::vector<int16_t> taken(2 * 8192);
-  tape.Render(taken.data(), 8192, 0);  // mixed [2048, 6144), then [6144, 10240) with the end
-  EXPECT_EQ(tape.NextEnd(), -1);
+// Frames that lie exactly on the steps of 16 bits, as a take's do, all
+// over the range; each voice its own series.
+class StepVoice : public Voice {
+ public:
+  explicit StepVoice(uint32_t seed) : state_(seed) {}
+  size_t Render(float* out, size_t frames) override {
+    for (size_t i = 0; i < 2 * frames; ++i) {
+      state_ = state_ * 1664525u + 1013904223u;
+      out[i] = static_cast<float>(static_cast<int16_t>(state_ >> 16)) / 32768;
+    }
+    return frames;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// Frames between the steps, as a live synthesizer's or a resampled wave's.
+class BetweenStepsVoice : public Voice {
+ public:
+  BetweenStepsVoice(float scale, size_t frames) : scale_(scale), left_(frames) {}
+  size_t Render(float* out, size_t frames) override {
+    const size_t count = std::min(frames, left_);
+    for (size_t i = 0; i < count; ++i, ++frame_) {
+      out[2 * i] = scale_ * std::sin(0.05f * static_cast<float>(frame_)) + 0.3f / 32768;
+      out[2 * i + 1] = -out[2 * i];
+    }
+    left_ -= count;
+    return count;
+  }
+
+ private:
+  float scale_;
+  size_t left_;
+  size_t frame_ = 0;
+};
+
+// A kiss written over the queue: the tape keeping it mixes the frames from
+// the play on again, the other slot from what it kept (16 bits) and the new
+// voice as it renders. Over a take's frames that is exactly what a device
+// of short buffers gets, the play mixed in from its frame, loud sums
+// clipped alike; over a live synthesizer's, one step of 16 bits at most.
+// The kiss's slot, silent for longer than the frames kept, lets them go
+// and makes them again at the next kiss.
+TEST(DeviceTape, KeepingItsQueueAPlayWrittenOverIsTheMixOfAShortBuffersDevice) {
+  struct Play {
+    int64_t at;
+    std::string_view slot;
+    std::function<std::unique_ptr<Voice>()> voice;
+  };
+  const auto take = [](uint32_t seed) { return [seed] { return std::unique_ptr<Voice>(new StepVoice(seed)); }; };
+  const auto live = [] { return std::unique_ptr<Voice>(new BetweenStepsVoice(0.9f, 1000000)); };
+  const auto kiss = [] { return std::unique_ptr<Voice>(new BetweenStepsVoice(0.6f, 1500)); };
+  const auto stop = [] { return std::unique_ptr<Voice>(); };
+  struct Case {
+    const char* what;
+    std::vector<Play> plays;
+    int most_off;  // steps of 16 bits a frame written over may differ by
+  };
+  const std::vector<Case> cases = {
+      {"kisses over a take, one cut off, one after the slot let its frames go",
+       {{0, "midi", take(7)}, {5000, kWaveSlot, kiss}, {6000, kWaveSlot, kiss}, {30000, kWaveSlot, kiss}},
+       0},
+      {"the take started again and stopped over a kiss on the steps",
+       {{0, "midi", take(7)},
+        {5000, kWaveSlot, take(9)},
+        {6500, "midi", take(11)},
+        {9000, kWaveSlot, stop},
+        {20000, "midi", stop}},
+       0},
+      {"kisses over a live synthesizer", {{0, "midi", live}, {5000, kWaveSlot, kiss}, {21000, kWaveSlot, kiss}}, 1},
+  };
+  constexpr int64_t kAhead = 3000;  // what the keeping device queues
+  constexpr int64_t kFrames = 40000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceTape at_once(Clock{[] { return int64_t{0}; }, [] {}});
+    std::vector<int16_t> expected(2 * kFrames);
+    int64_t done = 0;
+    for (const Play& play : c.plays) {
+      at_once.Render(expected.data() + 2 * done, static_cast<size_t>(play.at - done), 0);
+      done = play.at;
+      at_once.Play(play.slot, play.voice());
+    }
+    at_once.Render(expected.data() + 2 * done, static_cast<size_t>(kFrames - done), 0);
+
+    DeviceTape keeping(Clock{[] { return int64_t{0}; }, [] {}});
+    keeping.KeepQueued(8000, [] {});
+    std::vector<int16_t> queued(2 * (kFrames + kAhead));
+    std::vector<int16_t> over;
+    int64_t position = 0;
+    for (const Play& play : c.plays) {
+      for (; position < play.at + kAhead; position += 1000) keeping.Render(queued.data() + 2 * position, 1000, 0);
+      keeping.Play(play.slot, play.voice());
+      ASSERT_EQ(RewriteInto(keeping, play.at, over, 0), play.at);
+      std::copy(over.begin(), over.end(), queued.begin() + 2 * play.at);
+    }
+    for (; position < kFrames; position += 1000) keeping.Render(queued.data() + 2 * position, 1000, 0);
+    for (size_t i = 0; i < expected.size(); ++i)
+      ASSERT_LE(std::abs(queued[i] - expected[i]), c.most_off) << "frame " << i / 2 << ", channel " << i % 2;
+  }
 }
 
 // The SDL output with a chosen SDL audio driver; the variable is put back after.
