@@ -215,30 +215,29 @@ void X11Window::Move(const RECT& card_rect) {
   XMoveResizeWindow(display_, id_, left_, top_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
 }
 
-// The window's pixels are sent as an image each time, not copied from a
-// pixmap on the server: a compositing manager such as xcompmgr can miss the
-// last repaint of a window whose first pictures come right after its map,
-// and keep showing the one before the last (the bubble's trail without its
-// body). A kept picture that shows nothing is made again rather than taken
-// from the store at once, for the same reason.
+// The first picture after a map is sent to the window as an image, the
+// later ones copied from their pixmaps: a compositing manager such as
+// xcompmgr, when the first drawing of a window just mapped is a copy, can
+// miss the last repaint of the pictures that follow and keep showing the one
+// before the last (the bubble's trail without its body).
 bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (gone_) return false;
   if (!context_.visual.has_alpha) look = Look::kCutOut;
   PictureKey key = KeyOf(picture, look, context_.scale.factor);
   current_ = recent_.Find(key, picture.pixels);
+  WindowPixels converted;  // held only until this picture is drawn
   if (current_ == nullptr) {
     {
       std::vector<Prepared> passing;
       recent_.LetPassingGo(passing);  // a photo's fade step is never held beside the next
     }
-    Prepared prepared = Prepare(picture, look);
-    size_t kept_bytes = prepared.pixels.pixels.size() * sizeof(uint32_t) +
-                        (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect) +
-                        (prepared.dithered ? prepared.dithered->bits.size() : 0);
+    converted = Convert(picture, look);
+    Prepared prepared = Prepare(converted, look);
+    if (context_.scale.identity() && KeepsPushedBytes(picture, look, context_.visual.masks))
+      prepared.pushed = std::move(converted.pixels);
+    size_t kept_bytes = prepared.Bytes();
     std::vector<Prepared> pushed_out;
     current_ = &recent_.Show(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
-  } else if (!current_->kept.shows) {
-    current_->kept = Prepare(picture, look);  // made again: see above
   }
   const Prepared& shown = current_->kept;
   SetBackground(look);
@@ -250,23 +249,30 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (!click_through_) UpdateShape(ShapeInput, shown.input, input_);
   shows_pixels_ = shown.shows;
   bool mapped_now = UpdateMapping();
-  if (mapped_) Repaint(0, 0, shown.pixels.width, shown.pixels.height);
+  if (mapped_now) {
+    if (!shown.pushed.empty()) {
+      PutImage(shown.pushed.data(), shown.pixmap.width(), shown.pixmap.height());
+    } else {
+      if (converted.pixels.empty()) converted = Convert(picture, look);  // a kept picture
+      PutImage(converted.pixels.data(), converted.width, converted.height);
+    }
+  } else if (mapped_) {
+    Repaint(0, 0, shown.pixmap.width(), shown.pixmap.height());
+  }
   return mapped_now;
 }
 
-// The picture in the visual's pixels at the screen's size, with its shapes.
-X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) {
+// The picture in the visual's pixels at the screen's size.
+WindowPixels X11Window::Convert(const PushedPicture& picture, Look look) const {
+  if (context_.scale.identity()) return ToWindowPixels(picture, look, context_.visual.masks);
+  ScaledPicture scaled = ScalePicture(picture, context_.scale);
+  return ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha}, look,
+                        context_.visual.masks);
+}
+
+// The converted picture's shapes, and its pixels uploaded into a pixmap.
+X11Window::Prepared X11Window::Prepare(const WindowPixels& pixels, Look look) {
   Prepared prepared;
-  if (context_.scale.identity()) {
-    prepared.pixels = ToWindowPixels(picture, look, context_.visual.masks);
-    prepared.pixels_are_pushed = KeepsPushedBytes(picture, look, context_.visual.masks);
-  } else {
-    ScaledPicture scaled = ScalePicture(picture, context_.scale);
-    prepared.pixels =
-        ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha}, look,
-                       context_.visual.masks);
-  }
-  WindowPixels& pixels = prepared.pixels;
   const uint8_t* alpha = pixels.alpha.data();
   if (look == Look::kBlended) {
     prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, 1);
@@ -278,7 +284,9 @@ X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) 
     prepared.shows = prepared.dithered->KeepsAny();
   }
   if (!click_through_) prepared.input = KeptRegion(alpha, pixels.width, pixels.height, 1);
-  pixels.alpha = {};
+  if (prepared.shows)
+    prepared.pixmap = WindowPixmap(display_, id_, context_.visual.visual, context_.visual.depth, gc_,
+                                   pixels.pixels.data(), pixels.width, pixels.height);
   return prepared;
 }
 
@@ -334,20 +342,19 @@ void X11Window::Exposed(int x, int y, int width, int height, bool last) {
 }
 
 void X11Window::Repaint(int x, int y, int width, int height) {
-  if (gone_ || current_ == nullptr || current_->kept.pixels.pixels.empty()) return;
-  WindowPixels& shown = current_->kept.pixels;
-  int right = std::min(x + width, shown.width);
-  int bottom = std::min(y + height, shown.height);
-  x = std::max(x, 0);
-  y = std::max(y, 0);
-  if (right <= x || bottom <= y) return;
+  if (gone_ || current_ == nullptr) return;
+  current_->kept.pixmap.CopyTo(id_, gc_, x, y, width, height);
+}
+
+void X11Window::PutImage(const uint32_t* pixels, int width, int height) {
+  if (width <= 0 || height <= 0) return;
   XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap,
-                               0, reinterpret_cast<char*>(shown.pixels.data()), static_cast<unsigned>(shown.width),
-                               static_cast<unsigned>(shown.height), 32, shown.width * 4);
+                               0, reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, width * 4);
   if (image == nullptr) return;
   // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
   image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  XPutImage(display_, id_, gc_, image, x, y, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y));
+  XPutImage(display_, id_, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   image->data = nullptr;  // the pixels stay ours
   XDestroyImage(image);
 }

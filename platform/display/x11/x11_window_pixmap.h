@@ -1,0 +1,49 @@
+// A picture's pixels kept on the X server, in a pixmap of the window's depth,
+// so that the window is drawn from it (at a present, at a kept picture's
+// return, at an exposure) with a copy on the server instead of an upload,
+// and the card holds none of the converted pixels.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+namespace belvo::x11 {
+
+// Owns one pixmap and frees it when it goes, unless the connection is lost
+// (nothing is sent on a dead connection). Its owner must go before the
+// connection closes.
+class WindowPixmap {
+ public:
+  WindowPixmap() = default;
+  // Makes a `width` x `height` pixmap of `depth` on `drawable`'s screen and
+  // uploads `pixels` (32-bit words of this machine, rows top-down, in the
+  // layout of `visual`) with `gc`, whose depth is `depth`.
+  WindowPixmap(Display* display, Drawable drawable, Visual* visual, int depth, GC gc, const uint32_t* pixels, int width,
+               int height);
+  ~WindowPixmap() { Free(); }
+  WindowPixmap(WindowPixmap&& other) noexcept { *this = static_cast<WindowPixmap&&>(other); }
+  WindowPixmap& operator=(WindowPixmap&& other) noexcept;
+  WindowPixmap(const WindowPixmap&) = delete;
+  WindowPixmap& operator=(const WindowPixmap&) = delete;
+
+  Pixmap id() const { return pixmap_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // What the server holds for it.
+  size_t bytes() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4; }
+
+  // Copies the part (x, y, width, height), clipped to the pixmap, to the same
+  // place of `window`.
+  void CopyTo(Window window, GC gc, int x, int y, int width, int height) const;
+
+ private:
+  void Free();
+
+  Display* display_ = nullptr;
+  Pixmap pixmap_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace belvo::x11
