@@ -226,7 +226,8 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   PictureKey key = KeyOf(picture, look, context_.scale.factor);
   current_ = recent_.Find(key, picture.pixels);
   WindowPixels converted;  // held only until this picture is drawn
-  if (current_ == nullptr) {
+  bool fresh = current_ == nullptr;
+  if (fresh) {
     {
       std::vector<Prepared> passing;
       recent_.LetPassingGo(passing);  // a photo's fade step is never held beside the next
@@ -249,7 +250,7 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (!click_through_) UpdateShape(ShapeInput, shown.input, input_);
   shows_pixels_ = shown.shows;
   bool mapped_now = UpdateMapping();
-  if (mapped_now) {
+  if (mapped_now || (fresh && mapped_)) {
     if (!shown.pushed.empty()) {
       PutImage(shown.pushed.data(), shown.pixmap.width(), shown.pixmap.height());
     } else {
