@@ -5,9 +5,9 @@
 // manager, which would frame, shadow and misplace it). Its pixels are the last
 // pushed picture; its bounding shape keeps the pixels that show and its input
 // shape the ones a click may land on, so the rest of its rectangle belongs to
-// whatever lies beneath. Each picture's pixels are uploaded once, into a
-// pixmap on the server, and the window is drawn from it; the card keeps none
-// of the converted pixels. The pictures that come back (the heart's two beat
+// whatever lies beneath. Each picture's pixels are uploaded once into a
+// pixmap on the server, from which the window is drawn again; the card keeps
+// none of the converted pixels. The pictures that come back (the heart's two beat
 // frames) are kept, pixmap and shapes, so showing one again is a copy on the
 // server and at most two shape requests; the others are let go when the next
 // one is shown. On a scaled desktop the window is the card's window grown by
@@ -18,6 +18,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,26 +119,22 @@ class X11Window {
   // visual's layout at the screen's size, on the server, and its shapes.
   struct Prepared {
     WindowPixmap pixmap;  // none for a picture that shows nothing
-    // The converted pixels where they are the pushed bytes as they are: they
-    // serve as the store's copy of them (recent_pictures.h). Else none.
-    std::vector<uint32_t> pushed;
     bool shows = false;
     std::vector<ShapeRect> bounding;    // blended: the pixels with any alpha
     std::optional<ShapeBits> dithered;  // cut out: the bounding shape instead
     std::vector<ShapeRect> input;
-    const uint8_t* PushedBytes() const {
-      return pushed.empty() ? nullptr : reinterpret_cast<const uint8_t*>(pushed.data());
-    }
+    // Nothing here holds the pushed bytes: the store's copy is the only one.
+    const uint8_t* PushedBytes() const { return nullptr; }
     // What it holds, on the server too.
     size_t Bytes() const {
-      return pixmap.bytes() + pushed.size() * sizeof(uint32_t) + (bounding.size() + input.size()) * sizeof(ShapeRect) +
+      return pixmap.bytes() + (bounding.size() + input.size()) * sizeof(ShapeRect) +
              (dithered ? dithered->bits.size() : 0);
     }
   };
-  WindowPixels Convert(const PushedPicture& picture, Look look) const;
-  Prepared Prepare(const WindowPixels& converted, Look look);
-  // Draws the window from `pixels` (in the visual's layout), sent as an image.
-  void PutImage(const uint32_t* pixels, int width, int height);
+  Prepared Prepare(const PushedPicture& picture, Look look);
+  // Gives `sink` the converted rows: (rows, width, height, top, count).
+  using BandSink = std::function<void(const uint32_t*, int, int, int, int)>;
+  void ConvertInBands(const PushedPicture& picture, Look look, const BandSink& sink);
 
   const WindowContext& context_;
   ::Display* display_;
@@ -172,6 +169,11 @@ class X11Window {
   GC mask_gc_ = nullptr;                  // for the dither's bitmaps, made with the first
   Look background_for_ = Look::kBlended;  // the window is made with a transparent background
   std::optional<std::vector<ShapeRect>> input_;
+  // The conversion's buffers, kept from one picture to the next: a band of
+  // rows of at most 64 KiB, and the alphas the shapes are made from.
+  static constexpr size_t kBandPixels = 16384;
+  std::vector<uint32_t> band_;
+  std::vector<uint8_t> alpha_;
 };
 
 }  // namespace belvo::x11

@@ -9,23 +9,28 @@
 #include "display/x11/x11_errors.h"
 
 namespace belvo::x11 {
-WindowPixmap::WindowPixmap(Display* display, Drawable drawable, Visual* visual, int depth, GC gc,
-                           const uint32_t* pixels, int width, int height) {
-  if (width <= 0 || height <= 0) return;
+
+void PutRows(Display* display, Drawable drawable, GC gc, Visual* visual, int depth, const uint32_t* rows, int width,
+             int top, int count) {
+  if (width <= 0 || count <= 0) return;
   XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                               reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), 32, width * 4);
+                               reinterpret_cast<char*>(const_cast<uint32_t*>(rows)), static_cast<unsigned>(width),
+                               static_cast<unsigned>(count), 32, width * 4);
   if (image == nullptr) return;
+  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
+  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  XPutImage(display, drawable, gc, image, 0, 0, 0, top, static_cast<unsigned>(width), static_cast<unsigned>(count));
+  image->data = nullptr;  // the pixels stay the caller's
+  XDestroyImage(image);
+}
+
+WindowPixmap::WindowPixmap(Display* display, Drawable drawable, int depth, int width, int height) {
+  if (width <= 0 || height <= 0) return;
   display_ = display;
   width_ = width;
   height_ = height;
   pixmap_ = XCreatePixmap(display, drawable, static_cast<unsigned>(width), static_cast<unsigned>(height),
                           static_cast<unsigned>(depth));
-  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
-  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  XPutImage(display, pixmap_, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  image->data = nullptr;  // the pixels stay the caller's
-  XDestroyImage(image);
 }
 
 WindowPixmap& WindowPixmap::operator=(WindowPixmap&& other) noexcept {

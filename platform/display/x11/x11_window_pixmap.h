@@ -1,14 +1,20 @@
 // A picture's pixels kept on the X server, in a pixmap of the window's depth,
-// so that the window is drawn from it (at a present, at a kept picture's
-// return, at an exposure) with a copy on the server instead of an upload,
-// and the card holds none of the converted pixels.
+// so that the window is drawn from it (at a kept picture's return, at an
+// exposure) with a copy on the server instead of an upload, and the card
+// holds none of the converted pixels.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace belvo::x11 {
+
+// Sends `count` rows of `width` pixels (32-bit words of this machine, in the
+// layout of `visual`) to `drawable` at (0, `top`), as an image.
+void PutRows(Display* display, Drawable drawable, GC gc, Visual* visual, int depth, const uint32_t* rows, int width,
+             int top, int count);
 
 // Owns one pixmap and frees it when it goes, unless the connection is lost
 // (nothing is sent on a dead connection). Its owner must go before the
@@ -16,11 +22,9 @@ namespace belvo::x11 {
 class WindowPixmap {
  public:
   WindowPixmap() = default;
-  // Makes a `width` x `height` pixmap of `depth` on `drawable`'s screen and
-  // uploads `pixels` (32-bit words of this machine, rows top-down, in the
-  // layout of `visual`) with `gc`, whose depth is `depth`.
-  WindowPixmap(Display* display, Drawable drawable, Visual* visual, int depth, GC gc, const uint32_t* pixels, int width,
-               int height);
+  // A `width` x `height` pixmap of `depth` on `drawable`'s screen, its
+  // pixels undefined until they are put.
+  WindowPixmap(Display* display, Drawable drawable, int depth, int width, int height);
   ~WindowPixmap() { Free(); }
   WindowPixmap(WindowPixmap&& other) noexcept { *this = static_cast<WindowPixmap&&>(other); }
   WindowPixmap& operator=(WindowPixmap&& other) noexcept;
