@@ -5,9 +5,9 @@
 // manager, which would frame, shadow and misplace it). Its pixels are the last
 // pushed picture; its bounding shape keeps the pixels that show and its input
 // shape the ones a click may land on, so the rest of its rectangle belongs to
-// whatever lies beneath. Each picture's pixels are uploaded once into a
-// pixmap on the server, from which the window is drawn again; the card keeps
-// none of the converted pixels. The pictures that come back (the heart's two beat
+// whatever lies beneath. Each picture's pixels are uploaded into a pixmap
+// on the server, from which the window is drawn again; the card keeps none
+// of the converted pixels. The pictures that come back (the heart's two beat
 // frames) are kept, pixmap and shapes, so showing one again is a copy on the
 // server and at most two shape requests; the others are let go when the next
 // one is shown. On a scaled desktop the window is the card's window grown by
