@@ -293,7 +293,8 @@ X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) 
     if (top == 0) {
       width = row_width;
       height = rows_in_all;
-      prepared.pixmap = WindowPixmap(display_, id_, context_.visual.depth, width, height);
+      // On the root: a window another client destroys takes no pixmap of ours with it.
+      prepared.pixmap = WindowPixmap(display_, context_.root, context_.visual.depth, width, height);
     }
     PutRows(display_, prepared.pixmap.id(), gc_, context_.visual.visual, context_.visual.depth, rows, row_width, top,
             count);
