@@ -195,6 +195,35 @@ TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
   EXPECT_TRUE(card->Running());
 }
 
+// Without a compositing manager a window that another one uncovers is drawn
+// again by the card (its windows have no background): the resting heart, a
+// kept picture the card holds only on the server, comes back whole after a
+// window lay over it. It is covered just after a beat, so no beat's picture
+// draws it again first.
+TEST_F(MainWindow, AnUncoveredHeartIsDrawnAgain) {
+  auto card = StartCard();
+  std::optional<Window> heart = WaitForWindow("BelvoWindow");
+  ASSERT_TRUE(heart) << CardErrors();
+  ASSERT_TRUE(WaitForTop(*heart, kRestingY, 5s));
+  const Rect area{kCentredX, kRestingY, kHeartWidth, kHeartHeight};
+  std::vector<Rgb> rest;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Shot shot = probe_->TakeShot(area);
+        rest = PixelsOf(shot, area);
+        return IsHeartRed(shot.At(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2));
+      },
+      3s));
+  ASSERT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) != rest; }, 16s)) << "no beat";
+  ASSERT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) == rest; }, 1s)) << "no rest after a beat";
+  constexpr Rgb kCover{0x20, 0xc0, 0x40};
+  Window cover = probe_->Cover(area, kCover);
+  ASSERT_EQ(probe_->TakeShot(area).At(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2), kCover);
+  probe_->Destroy(cover);
+  EXPECT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) == rest; }, 1s))
+      << "the heart was not drawn again where the window uncovered it";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, MainWindowLook, ::testing::ValuesIn(kBothDesktops),
                          [](const auto& info) { return std::string(info.param.name); });
 

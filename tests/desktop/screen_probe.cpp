@@ -177,6 +177,18 @@ void ScreenProbe::MakeCatcher(const Rect& area, const Rgb& colour) {
   XSync(display_, False);
 }
 
+Window ScreenProbe::Cover(const Rect& area, const Rgb& colour) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = PixelOf(display_, colour);
+  attributes.override_redirect = True;
+  Window cover = XCreateWindow(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+                               static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWBackPixel | CWOverrideRedirect, &attributes);
+  XMapRaised(display_, cover);
+  XSync(display_, False);
+  return cover;
+}
+
 std::vector<std::pair<int, int>> ScreenProbe::TakeCatcherPresses(std::chrono::milliseconds wait) {
   auto deadline = std::chrono::steady_clock::now() + wait;
   do {

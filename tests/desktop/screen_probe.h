@@ -75,6 +75,8 @@ class ScreenProbe {
   // A plain window of `colour`, mapped below every other window, that notes
   // the button presses reaching it.
   void MakeCatcher(const Rect& area, const Rgb& colour);
+  // A plain window of `colour` over every other window, drawn when this returns.
+  Window Cover(const Rect& area, const Rgb& colour);
   // Presses that reached the catcher since the last call, as points on it.
   std::vector<std::pair<int, int>> TakeCatcherPresses(std::chrono::milliseconds wait);
 

@@ -215,30 +215,27 @@ void X11Window::Move(const RECT& card_rect) {
   XMoveResizeWindow(display_, id_, left_, top_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
 }
 
-// The window's pixels are sent as an image each time, not copied from a
-// pixmap on the server: a compositing manager such as xcompmgr can miss the
-// last repaint of a window whose first pictures come right after its map,
-// and keep showing the one before the last (the bubble's trail without its
-// body). A kept picture that shows nothing is made again rather than taken
-// from the store at once, for the same reason.
+// A picture that maps the window is sent to it as an image, and so, blended,
+// is a picture converted afresh; the others are copied from their pixmaps. A
+// compositing manager such as xcompmgr, when the steps of a window just
+// mapped are only copied from pixmaps, can miss the last repaint and keep
+// showing the one before the last (the bubble's trail without its body).
+// Without one, a picture is uploaded once: into its pixmap.
 bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (gone_) return false;
   if (!context_.visual.has_alpha) look = Look::kCutOut;
   PictureKey key = KeyOf(picture, look, context_.scale.factor);
   current_ = recent_.Find(key, picture.pixels);
-  if (current_ == nullptr) {
+  bool fresh = current_ == nullptr;
+  if (fresh) {
     {
       std::vector<Prepared> passing;
       recent_.LetPassingGo(passing);  // a photo's fade step is never held beside the next
     }
     Prepared prepared = Prepare(picture, look);
-    size_t kept_bytes = prepared.pixels.pixels.size() * sizeof(uint32_t) +
-                        (prepared.bounding.size() + prepared.input.size()) * sizeof(ShapeRect) +
-                        (prepared.dithered ? prepared.dithered->bits.size() : 0);
+    size_t kept_bytes = prepared.Bytes();
     std::vector<Prepared> pushed_out;
     current_ = &recent_.Show(key, picture.pixels, PictureBytes(picture), std::move(prepared), kept_bytes, pushed_out);
-  } else if (!current_->kept.shows) {
-    current_->kept = Prepare(picture, look);  // made again: see above
   }
   const Prepared& shown = current_->kept;
   SetBackground(look);
@@ -250,35 +247,71 @@ bool X11Window::Present(const PushedPicture& picture, Look look) {
   if (!click_through_) UpdateShape(ShapeInput, shown.input, input_);
   shows_pixels_ = shown.shows;
   bool mapped_now = UpdateMapping();
-  if (mapped_) Repaint(0, 0, shown.pixels.width, shown.pixels.height);
+  if (mapped_now || (fresh && mapped_ && look == Look::kBlended)) {
+    ConvertInBands(picture, look, [&](const uint32_t* rows, int width, int, int top, int count) {
+      PutRows(display_, id_, gc_, context_.visual.visual, context_.visual.depth, rows, width, top, count);
+    });
+  } else if (mapped_) {
+    Repaint(0, 0, shown.pixmap.width(), shown.pixmap.height());
+  }
   return mapped_now;
 }
 
-// The picture in the visual's pixels at the screen's size, with its shapes.
+// The picture in the visual's pixels at the screen's size, a band of rows
+// at a time into the same small buffer (a whole picture's buffer, made and
+// let go at every picture, costs the process its pages again each time);
+// each pixel's alpha, the constant alpha applied, goes to `alpha_`.
+void X11Window::ConvertInBands(const PushedPicture& picture, Look look, const BandSink& sink) {
+  ScaledPicture scaled;
+  PushedPicture source = picture;
+  if (!context_.scale.identity()) {
+    scaled = ScalePicture(picture, context_.scale);
+    source = PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha};
+  }
+  const int width = std::max(source.width, 0);
+  const int height = std::max(source.height, 0);
+  if (width == 0 || height == 0) return;
+  alpha_.resize(static_cast<size_t>(width) * height);
+  const int band = std::max(1, static_cast<int>(kBandPixels) / width);
+  band_.resize(static_cast<size_t>(std::min(band, height)) * width);
+  for (int top = 0; top < height; top += band) {
+    int count = std::min(band, height - top);
+    size_t first = static_cast<size_t>(top) * width;
+    PushedPicture rows{width, count, source.pixels + first * 4, source.constant_alpha};
+    ToWindowPixels(rows, look, context_.visual.masks, band_.data(), alpha_.data() + first);
+    sink(band_.data(), width, height, top, count);
+  }
+}
+
+// The picture uploaded into a pixmap of its own, with its shapes.
 X11Window::Prepared X11Window::Prepare(const PushedPicture& picture, Look look) {
   Prepared prepared;
-  if (context_.scale.identity()) {
-    prepared.pixels = ToWindowPixels(picture, look, context_.visual.masks);
-    prepared.pixels_are_pushed = KeepsPushedBytes(picture, look, context_.visual.masks);
-  } else {
-    ScaledPicture scaled = ScalePicture(picture, context_.scale);
-    prepared.pixels =
-        ToWindowPixels(PushedPicture{scaled.width, scaled.height, scaled.pixels.data(), picture.constant_alpha}, look,
-                       context_.visual.masks);
-  }
-  WindowPixels& pixels = prepared.pixels;
-  const uint8_t* alpha = pixels.alpha.data();
+  if (picture.constant_alpha == 0) return prepared;  // shows nothing, whatever its pixels
+  int width = 0;
+  int height = 0;
+  ConvertInBands(picture, look, [&](const uint32_t* rows, int row_width, int rows_in_all, int top, int count) {
+    if (top == 0) {
+      width = row_width;
+      height = rows_in_all;
+      // On the root: a window another client destroys takes no pixmap of ours with it.
+      prepared.pixmap = WindowPixmap(display_, context_.root, context_.visual.depth, width, height);
+    }
+    PutRows(display_, prepared.pixmap.id(), gc_, context_.visual.visual, context_.visual.depth, rows, row_width, top,
+            count);
+  });
+  if (width == 0 || height == 0) return prepared;
+  const uint8_t* alpha = alpha_.data();
   if (look == Look::kBlended) {
-    prepared.bounding = KeptRegion(alpha, pixels.width, pixels.height, 1);
+    prepared.bounding = KeptRegion(alpha, width, height, 1);
     prepared.shows = !prepared.bounding.empty();
   } else {
-    prepared.dithered = DitheredBits(alpha, pixels.width, pixels.height, 1);
+    prepared.dithered = DitheredBits(alpha, width, height, 1);
     for (int cell = 2; cell <= kLargestDitherCell && prepared.dithered->Rectangles() > kMostDitherRectangles; cell *= 2)
-      prepared.dithered = DitheredBits(alpha, pixels.width, pixels.height, cell);
+      prepared.dithered = DitheredBits(alpha, width, height, cell);
     prepared.shows = prepared.dithered->KeepsAny();
   }
-  if (!click_through_) prepared.input = KeptRegion(alpha, pixels.width, pixels.height, 1);
-  pixels.alpha = {};
+  if (!click_through_) prepared.input = KeptRegion(alpha, width, height, 1);
+  if (!prepared.shows) prepared.pixmap = WindowPixmap();  // nothing to draw: no pixmap
   return prepared;
 }
 
@@ -334,22 +367,8 @@ void X11Window::Exposed(int x, int y, int width, int height, bool last) {
 }
 
 void X11Window::Repaint(int x, int y, int width, int height) {
-  if (gone_ || current_ == nullptr || current_->kept.pixels.pixels.empty()) return;
-  WindowPixels& shown = current_->kept.pixels;
-  int right = std::min(x + width, shown.width);
-  int bottom = std::min(y + height, shown.height);
-  x = std::max(x, 0);
-  y = std::max(y, 0);
-  if (right <= x || bottom <= y) return;
-  XImage* image = XCreateImage(display_, context_.visual.visual, static_cast<unsigned>(context_.visual.depth), ZPixmap,
-                               0, reinterpret_cast<char*>(shown.pixels.data()), static_cast<unsigned>(shown.width),
-                               static_cast<unsigned>(shown.height), 32, shown.width * 4);
-  if (image == nullptr) return;
-  // The pixels are this machine's 32-bit words; Xlib reorders them for the server.
-  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  XPutImage(display_, id_, gc_, image, x, y, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y));
-  image->data = nullptr;  // the pixels stay ours
-  XDestroyImage(image);
+  if (gone_ || current_ == nullptr) return;
+  current_->kept.pixmap.CopyTo(id_, gc_, x, y, width, height);
 }
 
 void X11Window::UpdateShape(int kind, const std::vector<ShapeRect>& region,

@@ -5,17 +5,20 @@
 // manager, which would frame, shadow and misplace it). Its pixels are the last
 // pushed picture; its bounding shape keeps the pixels that show and its input
 // shape the ones a click may land on, so the rest of its rectangle belongs to
-// whatever lies beneath. The pictures that come back (the heart's two beat
-// frames) are kept converted with their shapes, so showing one again is one
-// upload and at most two shape requests; the others are converted once and
-// let go when the next one is shown. On a scaled desktop the window is the card's window grown by the
-// desktop's factor: its place, its size and its pixels. A window whose picture
+// whatever lies beneath. Each picture's pixels are uploaded into a pixmap
+// on the server, from which the window is drawn again; the card keeps none
+// of the converted pixels. The pictures that come back (the heart's two beat
+// frames) are kept, pixmap and shapes, so showing one again is a copy on the
+// server and at most two shape requests; the others are let go when the next
+// one is shown. On a scaled desktop the window is the card's window grown by
+// the desktop's factor: its place, its size and its pixels. A window whose picture
 // shows nothing is not mapped at all, so that neither a compositor's shadow nor
 // a window manager's list sees it.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "display/common/shape_regions.h"
 #include "display/common/window_pixels.h"
 #include "display/x11/x11_atoms.h"
+#include "display/x11/x11_window_pixmap.h"
 
 namespace belvo::x11 {
 
@@ -112,19 +116,25 @@ class X11Window {
   void SetBackground(Look look);
 
   // What the window keeps of a picture it has shown: its pixels in the
-  // visual's layout at the screen's size, and its shapes.
+  // visual's layout at the screen's size, on the server, and its shapes.
   struct Prepared {
-    WindowPixels pixels;  // without the alpha, which only the shapes need
+    WindowPixmap pixmap;  // none for a picture that shows nothing
     bool shows = false;
     std::vector<ShapeRect> bounding;    // blended: the pixels with any alpha
     std::optional<ShapeBits> dithered;  // cut out: the bounding shape instead
     std::vector<ShapeRect> input;
-    bool pixels_are_pushed = false;  // `pixels` are the pushed bytes as they are (recent_pictures.h)
-    const uint8_t* PushedBytes() const {
-      return pixels_are_pushed ? reinterpret_cast<const uint8_t*>(pixels.pixels.data()) : nullptr;
+    // Nothing here holds the pushed bytes: the store's copy is the only one.
+    const uint8_t* PushedBytes() const { return nullptr; }
+    // What it holds, on the server too.
+    size_t Bytes() const {
+      return pixmap.bytes() + (bounding.size() + input.size()) * sizeof(ShapeRect) +
+             (dithered ? dithered->bits.size() : 0);
     }
   };
   Prepared Prepare(const PushedPicture& picture, Look look);
+  // Gives `sink` the converted rows: (rows, width, height, top, count).
+  using BandSink = std::function<void(const uint32_t*, int, int, int, int)>;
+  void ConvertInBands(const PushedPicture& picture, Look look, const BandSink& sink);
 
   const WindowContext& context_;
   ::Display* display_;
@@ -142,7 +152,8 @@ class X11Window {
   bool gone_ = false;
   RECT card_rect_{};
   // The pictures that come back are the heart's two frames: 2 x 223 x 200
-  // pixels, pushed and converted, 0.7 MB, or 1.8 MB at a desktop scale of 2.
+  // pixels, pushed and in the server's pixmaps, 0.7 MB, or 1.8 MB at a
+  // desktop scale of 2.
   static constexpr size_t kKeptPictures = 2;
   static constexpr size_t kKeptBytes = size_t{2} << 20;
   RecentPictures<Prepared> recent_{kKeptPictures, kKeptBytes};
@@ -158,6 +169,11 @@ class X11Window {
   GC mask_gc_ = nullptr;                  // for the dither's bitmaps, made with the first
   Look background_for_ = Look::kBlended;  // the window is made with a transparent background
   std::optional<std::vector<ShapeRect>> input_;
+  // The conversion's buffers, kept from one picture to the next: a band of
+  // rows of at most 64 KiB, and the alphas the shapes are made from.
+  static constexpr size_t kBandPixels = 16384;
+  std::vector<uint32_t> band_;
+  std::vector<uint8_t> alpha_;
 };
 
 }  // namespace belvo::x11
