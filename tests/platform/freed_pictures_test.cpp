@@ -16,6 +16,9 @@ namespace {
 
 #if defined(__GLIBC__)
 TEST(FreedPictures, HeapHolesGoBackOnlyOnceThePicturesStandStill) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way: glibc's trim has none of it";
+#endif
   // 64-KiB blocks come from the heap, under glibc's mapping threshold; every
   // other one freed leaves holes that live blocks keep from merging, and the
   // last stays so that no hole joins the heap's free top.
