@@ -110,6 +110,16 @@ std::vector<Rgb> PixelsOf(const Shot& shot, const Rect& area) {
   return pixels;
 }
 
+// One look at the resting heart: its pixels into `rest`, and whether its
+// middle shows red (and, with `clear_above`, nothing but the root lies
+// above it).
+bool HeartRests(ScreenProbe& probe, const Rect& area, bool clear_above, std::vector<Rgb>& rest) {
+  Shot shot = probe.TakeShot(area);
+  rest = PixelsOf(shot, area);
+  return IsHeartRed(shot.At(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2)) &&
+         (!clear_above || shot.CountOther(Rect{0, 0, kScreenWidth, kRestingY}, kRootColour) == 0);
+}
+
 // The display keeps the pictures it has shown: each flash of the beat and
 // each return to rest shows exactly what the first one showed, and at rest
 // after the flashes the heart takes clicks only where its resting picture
@@ -125,14 +135,7 @@ TEST_P(MainWindowLook, BeatsWithTheSameTwoPicturesEveryTime) {
   ASSERT_TRUE(WaitForTop(*heart, kRestingY, 5s));
   const Rect area{kCentredX, kRestingY, kHeartWidth, kHeartHeight};
   std::vector<Rgb> rest;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        Shot shot = probe_->TakeShot(area);
-        rest = PixelsOf(shot, area);
-        return IsHeartRed(shot.At(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2)) &&
-               shot.CountOther(Rect{0, 0, kScreenWidth, kRestingY}, kRootColour) == 0;
-      },
-      3s));
+  ASSERT_TRUE(WaitUntil([&] { return HeartRests(*probe_, area, /*clear_above=*/true, rest); }, 3s));
   // A flash is a picture larger than the resting one that three shots in a
   // row agree on: a shot may fall between a new shape and its pixels, and a
   // compositor short of time may show the flash's pixels inside the resting
@@ -207,13 +210,7 @@ TEST_F(MainWindow, AnUncoveredHeartIsDrawnAgain) {
   ASSERT_TRUE(WaitForTop(*heart, kRestingY, 5s));
   const Rect area{kCentredX, kRestingY, kHeartWidth, kHeartHeight};
   std::vector<Rgb> rest;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        Shot shot = probe_->TakeShot(area);
-        rest = PixelsOf(shot, area);
-        return IsHeartRed(shot.At(area.x + kHeartWidth / 2, area.y + kHeartHeight / 2));
-      },
-      3s));
+  ASSERT_TRUE(WaitUntil([&] { return HeartRests(*probe_, area, /*clear_above=*/false, rest); }, 3s));
   ASSERT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) != rest; }, 16s)) << "no beat";
   ASSERT_TRUE(WaitUntil([&] { return PixelsOf(probe_->TakeShot(area), area) == rest; }, 1s)) << "no rest after a beat";
   constexpr Rgb kCover{0x20, 0xc0, 0x40};
